@@ -1,0 +1,81 @@
+#include "frame/program.h"
+
+#include <ctime>
+#include <sys/time.h>
+
+#include "config/config_file.h"
+#include "frame/program_state.h"
+#include "frame/random.h"
+#include "frame/tick_handler.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "ui/screen.h"
+
+ProgramState Program;
+
+namespace {
+
+struct TimeOfDay {
+  int Hours, Minutes, Seconds, Hundredths;
+};
+
+TimeOfDay Time_of_day() {
+  timeval now;
+  ::gettimeofday(&now, nullptr);
+  std::tm local;
+  ::localtime_r(&now.tv_sec, &local);
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 10000)};
+}
+
+void Seed_generators() {
+  TimeOfDay t = Time_of_day();
+  Seed_runtime_random(Runtime_seed_from_time(t.Hours, t.Minutes, t.Seconds, t.Hundredths));
+  int32_t ij = Runtime_random(31329);
+  int32_t kl = Runtime_random(29983) + t.Hundredths;
+  Seed_random(ij, kl);
+  for (int n = Runtime_random(10) + 5; n > 0; --n) Random_int(2);
+  for (int n = Random_int(20) + 2; n > 0; --n) Random_int(2);
+}
+
+void Start_up() {
+  Program.MessageHistory.fill(-1);
+  Seed_generators();
+  Load_config();
+  if (!Change_directory(Config.ProgramDir)) {
+    Current_backend().console_write("Error: Program directory was not found. Executing anyway...\n");
+    Current_backend().console_read_key();
+  }
+  Program.CurrentSigFile = Config.DefaultSigFile.view();
+  Program.ListTop = Program.ListSelected = Program.ListRow = 0;
+  Program.LastSearchText = "";
+  Program.EliteMode = 0;
+  Program.InputBrowseEnabled = 0;
+  Program.ScreensaverArmed.store(0);
+  Program.ScreensaverDelayTicks.store(Screensaver_delay_ticks(Config.ScreensaverDelayMinutes));
+  Set_screenmode(0);
+  Program.QuitRequested = 0;
+  Program.HelpContext = 0;
+}
+
+void Shut_down() {
+  Cursor_on();
+  Save_config();
+  Text_color(7);
+  Text_background(0);
+  if (!Change_directory(Config.ProgramDir)) Run_time_error("change directory to", Config.ProgramDir);
+  Clear_screen();
+  Backend& backend = Current_backend();
+  backend.present(Video);
+  backend.stop_screen();
+  backend.console_write(std::string("Thanks for using ") + ProgramName + " " + ProgramVersion + "\n");
+}
+
+}  // namespace
+
+int Zantrel_main() {
+  Start_up();
+  while (Program.QuitRequested == 0) Packet_manager();
+  Shut_down();
+  return 0;
+}

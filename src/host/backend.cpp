@@ -1,0 +1,14 @@
+#include "host/backend.h"
+
+#include <cassert>
+
+namespace {
+Backend* active = nullptr;
+}
+
+Backend& Current_backend() {
+  assert(active && "no backend set");
+  return *active;
+}
+
+void Set_backend(Backend* backend) { active = backend; }

@@ -1,0 +1,243 @@
+#include "host/dos_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "host/fatal.h"
+
+namespace {
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool Same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+bool Exists_as_written(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `component` ignoring case, if any.
+std::optional<std::string> Find_in_directory(const std::string& dir, const std::string& component) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (Same_ignoring_case(name, component)) {
+      // Prefer the lexically smallest match, so two names differing only in
+      // case always resolve the same way.
+      if (!found || name < *found) found = name;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// One field (name or extension) of a DOS mask: "*" matches the rest, "?" one
+// character or nothing at the end.
+bool Field_matches(const std::string& field, const std::string& mask) {
+  std::size_t i = 0;
+  for (std::size_t m = 0; m < mask.size(); ++m) {
+    char mc = mask[m];
+    if (mc == '*') return true;
+    if (mc == '?') {
+      if (i < field.size()) ++i;
+      continue;
+    }
+    if (i >= field.size() || Fold(field[i]) != Fold(mc)) return false;
+    ++i;
+  }
+  return i == field.size();
+}
+
+void Split_extension(const std::string& name, std::string& base, std::string& ext) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    base = name;
+    ext.clear();
+  } else {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+std::string Resolve_path(const std::string& name) {
+  if (name.empty() || Exists_as_written(name)) return name;
+  std::string resolved = name[0] == '/' ? "/" : "";
+  std::size_t pos = name[0] == '/' ? 1 : 0;
+  bool matching = true;
+  while (pos <= name.size()) {
+    std::size_t slash = name.find('/', pos);
+    std::string component = name.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (!component.empty()) {
+      std::string candidate = Join(resolved, component);
+      if (matching && component != "." && component != ".." && !Exists_as_written(candidate)) {
+        if (auto real = Find_in_directory(resolved, component))
+          candidate = Join(resolved, *real);
+        else
+          matching = false;
+      }
+      resolved = candidate;
+    }
+    if (slash == std::string::npos) break;
+    if (slash == name.size() - 1) resolved += "/";
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+bool File_is_regular(const std::string& name) {
+  struct stat st;
+  return ::lstat(Resolve_path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Directory_is_there(const std::string& name) {
+  struct stat st;
+  return ::stat(Resolve_path(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Current_directory() {
+  char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) return "/";
+  return buffer;
+}
+
+bool Change_directory(const std::string& path) {
+  return !path.empty() && ::chdir(Resolve_path(path).c_str()) == 0;
+}
+
+bool Make_directory(const std::string& path) { return ::mkdir(Resolve_path(path).c_str(), 0777) == 0; }
+
+bool Delete_file(const std::string& name) {
+  std::string real = Resolve_path(name);
+  struct stat st;
+  if (::lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(real.c_str()) == 0;
+}
+
+bool Rename_file(const std::string& from, const std::string& to) {
+  return ::rename(Resolve_path(from).c_str(), Resolve_path(to).c_str()) == 0;
+}
+
+std::optional<int64_t> File_size(const std::string& name) {
+  struct stat st;
+  if (::stat(Resolve_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<std::time_t> File_time(const std::string& name) {
+  struct stat st;
+  if (::stat(Resolve_path(name).c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtime;
+}
+
+bool Matches_dos_mask(const std::string& name, const std::string& mask) {
+  std::string name_base, name_ext, mask_base, mask_ext;
+  Split_extension(name, name_base, name_ext);
+  Split_extension(mask, mask_base, mask_ext);
+  return Field_matches(name_base, mask_base) && Field_matches(name_ext, mask_ext);
+}
+
+std::vector<DirEntry> Find_files(const std::string& directory, const std::string& mask, FindKind kind) {
+  std::vector<DirEntry> found;
+  std::string dir = directory.empty() ? "." : Resolve_path(directory);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;  // hidden, and the . and .. entries
+    struct stat st;
+    if (::lstat(Join(dir, name).c_str(), &st) != 0) continue;
+    bool is_dir = S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !(is_dir && kind == FindKind::FilesAndDirectories)) continue;
+    if (!Matches_dos_mask(name, mask)) continue;
+    found.push_back(DirEntry{name, is_dir, (st.st_mode & S_IWUSR) == 0, static_cast<int64_t>(st.st_size),
+                             st.st_mtime});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; });
+  return found;
+}
+
+bool DosFile::open(const std::string& name, Mode mode) {
+  close();
+  const char* how = "rb";
+  switch (mode) {
+    case Mode::Read: how = "rb"; break;
+    case Mode::ReadWrite: how = "r+b"; break;
+    case Mode::Create: how = "wb"; break;
+    case Mode::Append: how = "ab"; break;
+  }
+  std::string real = Resolve_path(name);
+  struct stat st;
+  // A directory opens under Linux for reading; under DOS it never opens.
+  if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  file_ = std::fopen(real.c_str(), how);
+  return file_ != nullptr;
+}
+
+bool DosFile::close() {
+  if (!file_) return true;
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok;
+}
+
+std::size_t DosFile::read(void* buffer, std::size_t count) {
+  return file_ ? std::fread(buffer, 1, count, file_) : 0;
+}
+
+bool DosFile::write(const void* data, std::size_t count) {
+  return file_ && (count == 0 || std::fwrite(data, 1, count, file_) == count);
+}
+
+bool DosFile::seek(int64_t offset) { return file_ && ::fseeko(file_, offset, SEEK_SET) == 0; }
+
+int64_t DosFile::size() {
+  if (!file_) return 0;
+  struct stat st;
+  std::fflush(file_);
+  if (::fstat(::fileno(file_), &st) != 0) return 0;
+  return st.st_size;
+}
+
+std::optional<std::string> Read_whole_file(const std::string& name) {
+  DosFile f(name, DosFile::Mode::Read);
+  if (!f.is_open()) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = f.read(buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+bool Write_whole_file(const std::string& name, const std::string& bytes) {
+  DosFile f(name, DosFile::Mode::Create);
+  if (!f.is_open()) return false;
+  bool ok = f.write(bytes.data(), bytes.size());
+  return f.close() && ok;
+}
+
+DirGuard::DirGuard() : saved_(Current_directory()) {}
+
+DirGuard::~DirGuard() {
+  if (::chdir(saved_.c_str()) != 0) Run_time_error("change directory back to", saved_);
+}

@@ -1,0 +1,30 @@
+// Child processes through the command interpreter.
+//
+// The interpreter is $COMSPEC when set and not empty, else /bin/sh, called
+// with "-c" and one command text. The user's own command texts (archivers,
+// editor, "exec") are shell text and run as written; every name the program
+// appends to them goes through Shell_quote. The program waits for each child.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The name as one shell word: single-quoted, with ' written as '\''.
+std::string Shell_quote(const std::string& name);
+
+// What DOS wrote as " >nul": standard output and error to /dev/null.
+extern const char* const NulRedirect;
+
+std::string Command_interpreter();
+
+enum class ChildMode {
+  Interactive,  // gets the terminal: the screen is given away and redrawn after
+  Quiet,        // archivers: no terminal, input from /dev/null
+};
+
+// Runs `interpreter -c command` and waits. Returns the exit status, or -1 when
+// the child could not be started.
+int Run_command(const std::string& command, ChildMode mode);
+
+// An interactive shell: $COMSPEC, else $SHELL, else /bin/sh.
+int Run_shell();

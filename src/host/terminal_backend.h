@@ -1,0 +1,33 @@
+// The terminal backend: shows Video on the terminal with ncursesw, and turns
+// what the terminal sends into PC key codes.
+//
+// Until the first start_screen the terminal stays a plain console. The full
+// screen uses the alternate screen, so leaving it gives the user's terminal
+// back as it was.
+#pragma once
+
+#include <memory>
+
+#include "host/backend.h"
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+
+  void console_write(std::string_view text) override;
+  KeyPress console_read_key() override;
+  void start_screen(int rows) override;
+  void stop_screen() override;
+  void present(const VideoMemory& video) override;
+  KeyPress read_key() override;
+  bool key_waiting() override;
+  void wait_input(int ms) override;
+  void suspend() override;
+  void resume() override;
+  void beep() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,26 @@
+#include "ui/keyboard.h"
+
+#include "host/backend.h"
+#include "host/video.h"
+
+namespace {
+KeyPress last{0, false, false};
+}
+
+uint8_t Read_key() {
+  Backend& backend = Current_backend();
+  backend.present(Video);
+  last = backend.read_key();
+  return last.Code;
+}
+
+bool Key_pressed() { return Current_backend().key_waiting(); }
+
+void Wait_for_input(int ms) {
+  Backend& backend = Current_backend();
+  backend.present(Video);
+  backend.wait_input(ms);
+}
+
+bool Alt_pressed() { return last.Alt; }
+bool Ctrl_pressed() { return last.Ctrl; }
