@@ -1,0 +1,27 @@
+# make run: install what is missing, build, start Zantrel in ./demo-home
+# make test: build, then run every test in a plain and a sanitizer build
+
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build clean
+
+build:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ninja -C build
+
+run:
+	./scripts/install-deps.sh
+	$(MAKE) build
+	./scripts/make-demo-home.sh demo-home
+	ZANTREL_HOME="$(CURDIR)/demo-home" ./build/zantrel
+
+test:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ninja -C build
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTREL_SANITIZE=ON -DZANTREL_BENCH=OFF
+	ninja -C build-asan
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages Zantrel needs to build, test and run, when
+# they are missing. Uses sudo when not run as root.
+set -eu
+
+packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev googletest
+  libbenchmark-dev clang libclang-rt-14-dev tmux zip unzip arj lhasa libarchive-tools unrar-free"
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing
