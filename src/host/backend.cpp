@@ -12,3 +12,5 @@ Backend& Current_backend() {
 }
 
 void Set_backend(Backend* backend) { active = backend; }
+
+bool Backend_is_set() { return active != nullptr; }

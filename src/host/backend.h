@@ -53,3 +53,4 @@ class Backend {
 // The backend in use; set once by main() or by a test harness.
 Backend& Current_backend();
 void Set_backend(Backend* backend);
+bool Backend_is_set();

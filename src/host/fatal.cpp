@@ -9,7 +9,7 @@
 
 void Run_time_error(const std::string& operation, const std::string& path) {
   int err = errno;
-  Current_backend().stop_screen();
+  if (Backend_is_set()) Current_backend().stop_screen();
   std::fprintf(stderr, "zantrel: %s %s: %s\n", operation.c_str(), path.c_str(),
                err ? std::strerror(err) : "failed");
   std::exit(1);

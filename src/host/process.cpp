@@ -34,6 +34,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
         ::dup2(devnull, 0);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
+        if (devnull > 2) ::close(devnull);
       }
     }
     ::execvp(program.c_str(), argv.data());
