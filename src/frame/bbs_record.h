@@ -1,0 +1,51 @@
+// The per-BBS record: the first 219 bytes of ProgramDir/<BbsId>.inf,
+// followed in the file by the BBS's filter entries of 47 bytes each.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/fixed_text.h"
+
+static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
+
+#pragma pack(push, 1)
+struct BbsRecordData {
+  Text<32> BbsRecordName;
+  Text<8> BbsRecordId;
+  Text<80> BbsSigFile;
+  int32_t BbsMessagesWritten;
+  uint8_t BbsFixScand;
+  uint8_t BbsStripNetHeaders;
+  uint16_t BbsFilterCount;  // recomputed from the file size on loading
+  uint8_t BbsMaxQuoteLength;
+  uint16_t BbsEmailArea;    // 32768 or more: no e-mail area
+  uint8_t Reserved[4];
+  Text<80> BbsReplyHeaderLine;
+};
+
+struct BbsFilter {
+  uint8_t Type;  // 1 subject, 2 person; 0 deleted in memory, never written
+  Text<45> Text;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(BbsRecordData) == 219);
+static_assert(offsetof(BbsRecordData, BbsRecordId) == 33);
+static_assert(offsetof(BbsRecordData, BbsSigFile) == 42);
+static_assert(offsetof(BbsRecordData, BbsMessagesWritten) == 123);
+static_assert(offsetof(BbsRecordData, BbsFixScand) == 127);
+static_assert(offsetof(BbsRecordData, BbsStripNetHeaders) == 128);
+static_assert(offsetof(BbsRecordData, BbsFilterCount) == 129);
+static_assert(offsetof(BbsRecordData, BbsMaxQuoteLength) == 131);
+static_assert(offsetof(BbsRecordData, BbsEmailArea) == 132);
+static_assert(offsetof(BbsRecordData, Reserved) == 134);
+static_assert(offsetof(BbsRecordData, BbsReplyHeaderLine) == 138);
+static_assert(sizeof(BbsFilter) == 47);
+
+// The open BBS's record and its filters, in file order.
+extern BbsRecordData BbsRecord;
+extern std::vector<BbsFilter> BbsFilters;

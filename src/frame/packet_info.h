@@ -1,0 +1,39 @@
+// PacketInfo: one 64-byte record per stored packet in ProgramDir/packinfo.dat,
+// how far it was read and what it holds. The record number is its position
+// in the file; Config.PackInfoCount holds how many there are.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "ui/fixed_text.h"
+
+static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
+
+#pragma pack(push, 1)
+struct PacketInfo {
+  Text<13> InfoName;  // the packet's file name in PacketDir; blanks after the name
+  uint16_t InfoLastMessage;
+  uint16_t InfoReadCount;
+  Text<32> InfoBbsName;  // blanks after the name
+  uint8_t Reserved51;
+  uint16_t InfoFromOrTo;
+  uint16_t InfoToYou;
+  uint16_t InfoMessages;
+  uint8_t Reserved58[6];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(PacketInfo) == 64);
+static_assert(offsetof(PacketInfo, InfoLastMessage) == 14);
+static_assert(offsetof(PacketInfo, InfoReadCount) == 16);
+static_assert(offsetof(PacketInfo, InfoBbsName) == 18);
+static_assert(offsetof(PacketInfo, Reserved51) == 51);
+static_assert(offsetof(PacketInfo, InfoFromOrTo) == 52);
+static_assert(offsetof(PacketInfo, InfoToYou) == 54);
+static_assert(offsetof(PacketInfo, InfoMessages) == 56);
+static_assert(offsetof(PacketInfo, Reserved58) == 58);
+
+// The record of the open packet.
+extern PacketInfo OpenPacketInfo;

@@ -1,0 +1,52 @@
+// The open packet, as the loader reads it from TempDir: the control.dat
+// strings, the conference table, the information file names, and the
+// message index in reading order.
+//
+// A message is its 0-based position in MessageIndex everywhere in the
+// program. Headers and texts stay in messages.dat and are read on demand
+// through the index entry's header block number (blocks count from 1).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ui/fixed_text.h"
+
+#pragma pack(push, 1)
+struct Conference {
+  int16_t Number;
+  Text<31> Name;
+};
+
+struct MessageIndexEntry {
+  int32_t Block;        // header block in messages.dat
+  uint16_t Conference;  // conference number
+};
+#pragma pack(pop)
+
+static_assert(sizeof(Conference) == 34);
+static_assert(sizeof(MessageIndexEntry) == 6);
+
+constexpr int MaxConferenceNumber = 5000;
+constexpr int MaxMessages = 65535;
+
+struct PacketModel {
+  Text<64> BbsName;
+  Text<64> SysopName;
+  Text<8> BbsId;
+  Text<64> PacketDate;
+  Text<64> UserName;
+  uint16_t LastConferenceIndex;
+  std::vector<Conference> ConferenceTable;
+  uint16_t HighestConference;
+  Text<13> WelcomeFile;
+  Text<13> NewsFile;
+  Text<13> GoodbyeFile;
+  Text<13> NewFilesFile;
+  std::array<uint16_t, MaxConferenceNumber + 1> ConferenceMessageCounts;
+  std::vector<MessageIndexEntry> MessageIndex;
+  uint16_t MessageCount;
+};
+
+extern PacketModel Packet;

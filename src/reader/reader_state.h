@@ -1,0 +1,60 @@
+// The reader's state while a packet is open: the shown message, its
+// rendered text with one colour per line, the scroll position, the display
+// modes, and the reader loop's flags and personal-mail counts.
+//
+// TextBuffer holds the rendered text: lines separated by E3h up to TextEnd,
+// then a tail of E3h bytes (empty lines) at least a full screen long, so a
+// screen can always be drawn below the last line. Offsets are byte offsets
+// into TextBuffer; lines are counted from 0. A text is rendered whole,
+// however long it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "qwk/qwk_header.h"
+#include "ui/fixed_text.h"
+
+// The display fields of the current message.
+struct MessageViewData {
+  QwkHeader Header;         // the header block as read
+  uint16_t BlockCount;      // header offset 116, cut at its first blank
+  Text<7> Number;
+  Text<8> Date;             // day first when EuropeanDates is on
+  Text<5> Time;
+  Text<25> To;              // upper-cased
+  Text<25> From;            // upper-cased
+  Text<25> Subject;         // reply prefix removed when StripRe is on
+  Text<8> Reference;        // "-" for "0"
+  Text<31> AreaName;
+  Text<80> ShownSubject;    // the subject, or the one of a "@SUBJECT:" line
+  uint16_t PositionInArea;  // 1-based
+  uint16_t AreaCount;
+};
+
+struct ReaderStateData {
+  int32_t CurrentMessage;  // index into MessageIndex
+  std::string TextBuffer;
+  std::vector<uint8_t> LineColors;  // attribute per line, and 50 more past the end
+  int32_t BufferSize;
+  int32_t TextEnd;
+  int32_t LineCount;
+  int32_t TopLine;
+  int32_t TopOffset;
+  int32_t AutoscrollRow;
+  uint8_t ConversionNeeded;
+  uint8_t Rot13Mode;
+  MessageViewData MessageView;
+
+  DosFile MessagesFile;  // messages.dat in TempDir, open while the reader runs
+
+  uint8_t ReaderQuit;
+  uint8_t AutoscrollOn;
+  uint16_t PersonalCount;  // messages addressed to the user; 0 above 750
+  uint16_t PersonalTotal;  // messages from or to the user
+  uint8_t MenuNumber, MenuItem;  // pull-down menu used last
+};
+
+extern ReaderStateData Reader;

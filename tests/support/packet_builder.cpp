@@ -1,0 +1,119 @@
+#include "support/packet_builder.h"
+
+#include <cstdio>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Field(const std::string& text, std::size_t width) {
+  std::string f = text.substr(0, width);
+  f.resize(width, ' ');
+  return f;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// Lines joined by E3h, padded with blanks to whole blocks.
+std::string Text_blocks(const std::string& text) {
+  std::string body;
+  for (char c : text) body += c == '\n' ? '\xE3' : c;
+  if (!body.empty() && body.back() != '\xE3') body += '\xE3';
+  if (body.size() % 128) body.append(128 - body.size() % 128, ' ');
+  return body;
+}
+
+}  // namespace
+
+std::array<uint8_t, 4> Mbf_bytes(int32_t value) {
+  if (value == 0) return {0, 0, 0, 0};
+  bool negative = value < 0;
+  uint32_t magnitude = negative ? static_cast<uint32_t>(-static_cast<int64_t>(value)) : static_cast<uint32_t>(value);
+  int exponent = 0;  // value = 0.1mmm... * 2^exponent
+  while ((magnitude >> exponent) != 0) ++exponent;
+  // Normalise to 24 bits with the top bit implicit.
+  uint32_t mantissa = exponent > 24 ? magnitude >> (exponent - 24) : magnitude << (24 - exponent);
+  return {static_cast<uint8_t>(mantissa & 0xFF), static_cast<uint8_t>((mantissa >> 8) & 0xFF),
+          static_cast<uint8_t>(((mantissa >> 16) & 0x7F) | (negative ? 0x80 : 0)), static_cast<uint8_t>(exponent + 128)};
+}
+
+std::string Qwk_header_block(const TestMessage& m, int position, int blocks) {
+  std::string number = m.Number.empty() ? std::to_string(position + 1) : m.Number;
+  std::string block_count = m.Blocks.empty() ? std::to_string(blocks) : m.Blocks;
+  std::string h;
+  h += Field(m.Status, 1);
+  h += Field(number, 7);
+  h += Field(m.Date, 8);
+  h += Field(m.Time, 5);
+  h += Field(m.To, 25);
+  h += Field(m.From, 25);
+  h += Field(m.Subject, 25);
+  h += Field("", 12);
+  h += Field(m.Reference, 8);
+  h += Field(block_count, 6);
+  h += '\xE1';
+  h += static_cast<char>(m.Conference & 0xFF);
+  h += static_cast<char>(m.Conference >> 8);
+  h += static_cast<char>((position + 1) & 0xFF);
+  h += static_cast<char>(((position + 1) >> 8) & 0xFF);
+  h += ' ';
+  return h;
+}
+
+std::string PacketBuilder::control_dat() const {
+  std::string lines[] = {bbs_name_, "Anytown", "555-1234", sysop_, "00000," + bbs_id_, date_, user_, "",
+                         "0", std::to_string(messages_.size()), std::to_string(static_cast<int>(conferences_.size()) - 1)};
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  for (const auto& c : conferences_) out += std::to_string(c.Number) + "\r\n" + c.Name + "\r\n";
+  out += welcome_ + "\r\n" + news_ + "\r\n" + goodbye_ + "\r\n";
+  return out;
+}
+
+std::string PacketBuilder::messages_dat() const {
+  std::string out = Field("Produced by the Zantrel test packet builder", 128);
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    std::string text = Text_blocks(messages_[i].Text);
+    out += Qwk_header_block(messages_[i], static_cast<int>(i), static_cast<int>(1 + text.size() / 128));
+    out += text;
+  }
+  return out;
+}
+
+std::string PacketBuilder::ndx(int conference) const {
+  std::string out;
+  int32_t block = 2;
+  for (const auto& m : messages_) {
+    if (m.Conference == conference) {
+      auto mbf = Mbf_bytes(block);
+      out.append(reinterpret_cast<const char*>(mbf.data()), 4);
+      out += static_cast<char>(conference & 0xFF);
+    }
+    block += static_cast<int32_t>(1 + Text_blocks(m.Text).size() / 128);
+  }
+  return out;
+}
+
+std::string PacketBuilder::ndx_name(int conference) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.ndx", conference);
+  return name;
+}
+
+void PacketBuilder::write(const std::string& dir) const {
+  auto name = [&](const std::string& n) { return dir + "/" + (upper_ ? Upper(n) : n); };
+  Write_file(name("control.dat"), control_dat());
+  Write_file(name("messages.dat"), messages_dat());
+  std::vector<int> written;
+  for (const auto& m : messages_) {
+    bool seen = false;
+    for (int c : written) seen = seen || c == m.Conference;
+    if (seen) continue;
+    written.push_back(m.Conference);
+    Write_file(name(ndx_name(m.Conference)), ndx(m.Conference));
+  }
+}
