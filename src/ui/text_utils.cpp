@@ -130,3 +130,20 @@ std::string Trim_right(const std::string& text, int n) {
 std::string Blanks(int n) { return std::string(Count_of(n), ' '); }
 
 std::string On_off(int flag) { return flag != 0 ? "on" : "off"; }
+
+bool Read_number(const std::string& text, int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}

@@ -8,6 +8,7 @@
 // A blank is the space character only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Every a-z, ä, ö and å upper-cased.
@@ -41,3 +42,7 @@ std::string Trim_right(const std::string& text, int n);
 std::string Blanks(int n);
 // "on" or "off" for the settings screens.
 std::string On_off(int flag);
+
+// The whole text as a signed 32-bit decimal number (an optional sign, then
+// digits, nothing else); false when it is not one or does not fit.
+bool Read_number(const std::string& text, int32_t& value);

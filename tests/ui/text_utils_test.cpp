@@ -151,3 +151,23 @@ TEST(TextLimits, ResultsHoldAtMost255Characters) {
   EXPECT_EQ(Field_of(long_text, 0).size(), 255u);
   EXPECT_EQ(Blanks(400).size(), 255u);
 }
+
+TEST(ReadNumber, AsPascalValReadsIt) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {{"5", true, 5},        {"-5", true, -5},     {"+7", true, 7},
+                        {"0042", true, 42},    {"2147483647", true, 2147483647},
+                        {"-2147483648", true, INT32_MIN},            {"2147483648", false, 0},
+                        {"", false, 0},        {"-", false, 0},      {"5;", false, 0},
+                        {" 5", false, 0},      {"x", false, 0},      {"99999", true, 99999}};
+  for (const auto& c : cases) {
+    int32_t value = 0;
+    EXPECT_EQ(Read_number(c.text, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
