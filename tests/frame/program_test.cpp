@@ -1,0 +1,75 @@
+// Start-up, the main loop and shutdown, run whole on the headless backend.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "config/config_record.h"
+#include "frame/program_state.h"
+#include "support/headless_run.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+TEST(Program, FirstStartMakesItsHomeAndSaysGoodbye) {
+  TempDir home;
+  HeadlessRun run(home.path());
+  run.keys().snap("manager");
+  run.keys().type("q");
+  EXPECT_EQ(run.start(), 0);
+
+  EXPECT_EQ(run.console(),
+            "Config file not found. Setting everything to default.\n"
+            "Thanks for using Zantrel 1.16\n");
+  EXPECT_EQ(fs::file_size(home.file("zantrel.cnf")), 2717u);
+  for (const char* dir : {"PACKET", "PACKET/BOOKMARK", "REPLY", "REPLY/backup", "TEMP", "REPWORK"})
+    EXPECT_TRUE(fs::is_directory(home.file(dir))) << dir;
+  EXPECT_NE(Screen_text(run.snapshot("manager")).find("Zantrel 1.16"), std::string::npos);
+  EXPECT_FALSE(run.keys().full_screen());  // the terminal is given back before the farewell
+}
+
+TEST(Program, StartUpResetsTheProgramWideState) {
+  TempDir home;
+  Program.MessageHistory.fill(7);
+  Program.EliteMode = 1;
+  Program.ListSelected = 3;
+  Program.LastSearchText = "modem";
+  HeadlessRun run(home.path());
+  run.keys().call([] {
+    for (int32_t entry : Program.MessageHistory) EXPECT_EQ(entry, -1);
+    EXPECT_EQ(Program.EliteMode, 0);
+    EXPECT_EQ(Program.ListSelected, 0);
+    EXPECT_TRUE(Program.LastSearchText.empty());
+    EXPECT_EQ(Program.ScreensaverDelayTicks, 3 * 1092);
+    EXPECT_EQ(Program.QuitRequested, 0);
+  });
+  run.keys().type("q");
+  EXPECT_EQ(run.start(), 0);
+}
+
+// A program directory that start-up cannot change back to (here a relative
+// one, left behind by the working-directory checks) is reported, and the
+// program carries on to the packet manager.
+TEST(Program, MissingProgramDirectoryStillReachesThePacketManager) {
+  TempDir home;
+  {
+    HeadlessRun first(home.path());
+    first.keys().type("q");
+    first.start();
+  }
+  std::string bytes = Read_file(home.file("zantrel.cnf"));
+  ConfigRecord record;
+  std::memcpy(&record, bytes.data(), sizeof record);
+  fs::create_directory(home.file("prog"));
+  record.ProgramDir = "prog";
+  Write_file(home.file("zantrel.cnf"), std::string(reinterpret_cast<const char*>(&record), sizeof record));
+
+  HeadlessRun run(home.path());
+  run.keys().type("x");  // the key the notice waits for
+  run.keys().snap("manager");
+  run.start();  // ends in the packet manager, before shutdown
+  EXPECT_NE(run.console().find("Error: Program directory was not found. Executing anyway...\n"), std::string::npos);
+  EXPECT_TRUE(run.snapshot("manager").CursorVisible == false);
+  EXPECT_NE(Screen_text(run.snapshot("manager")).find("Zantrel 1.16"), std::string::npos);
+}
