@@ -25,3 +25,15 @@ uint8_t Function_key_code(int n) {
 uint8_t Shift_function_key_code(int n) { return n >= 1 && n <= 10 ? Extended(0x54 + n - 1) : 0; }
 uint8_t Ctrl_function_key_code(int n) { return n >= 1 && n <= 10 ? Extended(0x5E + n - 1) : 0; }
 uint8_t Alt_function_key_code(int n) { return n >= 1 && n <= 10 ? Extended(0x68 + n - 1) : 0; }
+
+uint8_t Ctrl_cursor_key_code(uint8_t plain) {
+  switch (plain) {
+    case 203: return Extended(0x73);  // Left
+    case 205: return Extended(0x74);  // Right
+    case 207: return Extended(0x75);  // End
+    case 209: return Extended(0x76);  // PgDn
+    case 199: return Extended(0x77);  // Home
+    case 201: return Extended(0x84);  // PgUp
+    default: return 0;
+  }
+}

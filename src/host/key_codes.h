@@ -11,3 +11,6 @@ uint8_t Function_key_code(int n);
 uint8_t Shift_function_key_code(int n);
 uint8_t Ctrl_function_key_code(int n);
 uint8_t Alt_function_key_code(int n);
+// Ctrl with Left, Right, Home, End, PgUp or PgDn (given as their plain
+// codes); 0 for a key the PC gives no Ctrl code.
+uint8_t Ctrl_cursor_key_code(uint8_t plain);

@@ -1,0 +1,79 @@
+#include "support/tmux_pane.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+std::string Output_of(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe(out) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (spawned == 0) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TmuxPane::TmuxPane(const std::string& directory, const std::string& script, int columns, int rows)
+    : socket_(socket_dir_.file("tmux")) {
+  Output_of({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+             std::to_string(rows), "-c", directory, "sh", "-c", script});
+}
+
+TmuxPane::~TmuxPane() { Output_of({"tmux", "-S", socket_, "kill-server"}); }
+
+std::string TmuxPane::capture(bool history) const {
+  std::vector<std::string> args = {"tmux", "-u", "-S", socket_, "capture-pane", "-p"};
+  if (history) args.insert(args.end(), {"-S", "-"});
+  return Output_of(args);
+}
+
+void TmuxPane::send_keys(const std::vector<std::string>& keys) const {
+  std::vector<std::string> args = {"tmux", "-S", socket_, "send-keys"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Output_of(args);
+}
+
+int TmuxPane::wait_for(const std::vector<std::string>& texts) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string pane = capture();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (pane.find(texts[i]) != std::string::npos) return static_cast<int>(i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}

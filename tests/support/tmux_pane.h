@@ -1,0 +1,34 @@
+// A real terminal for tests: a private tmux server with one pane running a
+// shell command, read back with capture-pane. The server and its socket
+// directory go away with the object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+// Runs argv and returns its standard output (standard error goes along).
+std::string Output_of(const std::vector<std::string>& argv);
+
+// The lines of a capture, trailing blanks removed.
+std::vector<std::string> Lines(const std::string& text);
+
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& directory, const std::string& script, int columns = 80, int rows = 25);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // The pane as it shows now; with history, also what scrolled off the top.
+  std::string capture(bool history = false) const;
+  void send_keys(const std::vector<std::string>& keys) const;
+  // Waits for the program (not for a time): polls until the pane holds one
+  // of the texts; returns its index, or -1 after a generous deadline.
+  int wait_for(const std::vector<std::string>& texts) const;
+
+ private:
+  TempDir socket_dir_;
+  std::string socket_;
+};
