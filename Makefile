@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build clean
+.PHONY: run test build bench clean
 
 build:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -22,6 +22,12 @@ test:
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANTREL_SANITIZE=ON -DZANTREL_BENCH=OFF
 	ninja -C build-asan
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	./scripts/fuzz.sh
+
+bench:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTREL_BENCH=ON
+	ninja -C build packet_bench
+	./build/bench/packet_bench
 
 clean:
 	rm -rf build build-asan

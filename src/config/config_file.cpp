@@ -132,7 +132,7 @@ void Save_config() {
   if (!file.close()) Run_time_error("close", path);
 }
 
-void Set_defaults() {
+void Set_default_values() {
   Config = ConfigRecord{};
   Config.ConfigVersion = ConfigCurrentVersion;
 
@@ -213,7 +213,10 @@ void Set_defaults() {
   // The masks match case-sensitively, and packets come named either way.
   Config.PacketMasks[0] = "*.QW?";
   Config.PacketMasks[1] = "*.qw?";
+}
 
+void Set_defaults() {
+  Set_default_values();
   First_run_dialogue();
   Save_config();
 }

@@ -16,6 +16,8 @@ void Save_config();
 
 // The defaults, then the first-run dialogue, then Save_config.
 void Set_defaults();
+// Only the defaults, for ProgramDir = the current directory.
+void Set_default_values();
 
 // True when path is not empty, holds a "/", and is a directory one can change
 // into. The current directory is left as it was.

@@ -29,7 +29,7 @@ struct BbsRecordData {
 
 struct BbsFilter {
   uint8_t Type;  // 1 subject, 2 person; 0 deleted in memory, never written
-  Text<45> Text;
+  ::Text<45> Text;
 };
 #pragma pack(pop)
 
@@ -49,3 +49,25 @@ static_assert(sizeof(BbsFilter) == 47);
 // The open BBS's record and its filters, in file order.
 extern BbsRecordData BbsRecord;
 extern std::vector<BbsFilter> BbsFilters;
+
+// A BbsId as it may stand in a file name: every character other than a
+// letter, digit, "_" or "-" becomes "_", so "../x" cannot leave ProgramDir.
+std::string Safe_bbs_id(const std::string& id);
+// ProgramDir + "/" + the safe BbsId of the open packet + ".inf".
+std::string Open_bbs_file();
+
+// The settings a BBS starts with before its .inf file is read.
+void Default_bbs_record();
+// 0, or the errno of the failed open; a file shorter than a record leaves
+// BbsRecord as it was.
+int Load_bbs_record(const std::string& path);
+// Writes the record and the live filter entries; 0, or the errno.
+int Save_bbs_record(const std::string& path);
+// Reads the filter entries after the record; BbsFilterCount from the size.
+void Load_bbs_filters(const std::string& path);
+// Appends an entry to the open BBS's .inf file and reads the entries back.
+void Add_bbs_filter(uint8_t type, const std::string& text);
+// Entry i, or type 0 with an empty text when there is no such entry.
+BbsFilter Get_bbs_filter(int i);
+// Drops entry i from the open BBS's .inf file.
+void Remove_bbs_filter(int i);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ui/fixed_text.h"
 
@@ -37,3 +38,11 @@ static_assert(offsetof(PacketInfo, Reserved58) == 58);
 
 // The record of the open packet.
 extern PacketInfo OpenPacketInfo;
+
+// Copies the packinfo.dat record named exactly `name` into destination (left
+// as it is when there is none) and counts the records into PackInfoCount.
+void Load_packet_info(const std::string& name, PacketInfo& destination);
+// Writes the record over every record of the same name, or appends it.
+void Save_packet_info(const PacketInfo& record);
+// Removes the packet and its bookmarks; its record stays with zero counts.
+void Delete_packet(const std::string& name);

@@ -13,7 +13,7 @@
 struct ProgramState {
   uint8_t QuitRequested;
   int16_t HelpContext;                   // help topic F1 opens in the current screen
-  std::array<int16_t, 10> MessageHistory;  // most recently read messages; -1 = empty slot
+  std::array<int32_t, 10> MessageHistory;  // most recently read messages; -1 = empty slot
   Text<80> CurrentSigFile;
   Text<255> LastSearchText;
   uint8_t EliteMode;

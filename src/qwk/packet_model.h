@@ -50,3 +50,7 @@ struct PacketModel {
 };
 
 extern PacketModel Packet;
+
+// Releases the conference table and the message index and zeroes the counts,
+// so a closed or failed packet leaves nothing that looks usable.
+void Free_packet_model();

@@ -116,4 +116,20 @@ void PacketBuilder::write(const std::string& dir) const {
     written.push_back(m.Conference);
     Write_file(name(ndx_name(m.Conference)), ndx(m.Conference));
   }
+  for (const auto& raw : raw_files_) {
+    std::string built = name(raw.Name);
+    // A raw file replaces the built one whatever its case, as DOS would.
+    if (built != dir + "/" + raw.Name) std::remove(built.c_str());
+    Write_file(dir + "/" + raw.Name, raw.Bytes);
+  }
+}
+
+std::string Ndx_records(const std::vector<int32_t>& blocks) {
+  std::string out;
+  for (int32_t block : blocks) {
+    auto mbf = Mbf_bytes(block);
+    out.append(reinterpret_cast<const char*>(mbf.data()), 4);
+    out += '\0';
+  }
+  return out;
 }

@@ -53,6 +53,13 @@ class PacketBuilder {
     goodbye_ = goodbye;
     return *this;
   }
+  // Bytes written as the file `name` after the built files, replacing a
+  // built file of that name: garbage control.dat lines, hand-made .ndx
+  // records, a cut messages.dat.
+  PacketBuilder& raw_file(const std::string& name, const std::string& bytes) {
+    raw_files_.push_back({name, bytes});
+    return *this;
+  }
   // CONTROL.DAT, MESSAGES.DAT, 017.NDX as real packets often have them.
   PacketBuilder& upper_case_names(bool on = true) {
     upper_ = on;
@@ -82,9 +89,16 @@ class PacketBuilder {
   std::vector<Conf> conferences_;
   std::vector<TestMessage> messages_;
   bool upper_ = false;
+  struct RawFile {
+    std::string Name;
+    std::string Bytes;
+  };
+  std::vector<RawFile> raw_files_;
 };
 
 // A whole number as the 4 bytes of a Microsoft Binary Format single.
 std::array<uint8_t, 4> Mbf_bytes(int32_t value);
+// .ndx records of the given header block numbers (conference byte 0).
+std::string Ndx_records(const std::vector<int32_t>& blocks);
 // The 128 bytes of one header block.
 std::string Qwk_header_block(const TestMessage& m, int position, int blocks);

@@ -1,0 +1,230 @@
+// Packet benchmark: generates a large unpacked QWK packet (20,000 messages
+// over 50 conferences, texts of a few lines to several KB) and reports the
+// time and peak memory of reading its files raw, loading it, building every
+// summary window a scrolling list would, and sorting it by author and by
+// subject. One line per measurement.
+//
+// The generator and each measurement run in a fresh copy of this program
+// (re-executed from /proc/self/exe) and the parent stays small, so that each
+// peak resident size (ru_maxrss, which Linux carries across exec from the
+// process image it replaces) is that measurement's own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/config_record.h"
+#include "host/dos_files.h"
+#include "host/headless_backend.h"
+#include "qwk/message_sort.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_loader.h"
+#include "qwk/shortinfo.h"
+#include "support/packet_builder.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int ConferenceCount = 50;
+
+// Conference sizes: three busy echoes near the sort limit, the rest a few hundred each.
+int Conference_size(int c) {
+  static const int busy[] = {1600, 1200, 900};
+  return c < 3 ? busy[c] : 150 + (c * 97) % 400;
+}
+
+int Conference_number(int c) { return c * 7; }
+
+const char* const FirstNames[] = {"John", "Mary", "Åke", "Björn", "Sören", "Päivi", "Kalle", "Anna", "Olli",
+                                  "Märta", "Pete", "Susan", "Lars", "Jörgen", "Eva", "Tom", "Ilkka", "Håkan"};
+const char* const LastNames[] = {"Smith", "Virtanen", "Öberg", "Lindström", "Nieminen", "Jones", "Åberg",
+                                 "Korhonen", "Brown", "Mäkinen", "Svensson", "Taylor", "Heikkinen", "Wilson"};
+const char* const Topics[] = {"Modem settings", "Best QWK reader?", "US Robotics HST", "Fidonet nodelist",
+                              "Sound Blaster IRQ", "DOS 6.22 memmaker", "Doom levels", "Sale: 486DX2",
+                              "Pascal units", "BBS door games", "Zmodem resume", "Hard disk crash",
+                              "Weekend meeting", "ANSI art", "OS/2 Warp", "Turbo C++ bug"};
+const char* const Words[] = {"the", "modem", "works", "fine", "but", "when", "I", "dial", "out", "it", "hangs",
+                             "after", "CONNECT", "try", "ATZ", "init", "string", "with", "sysop", "said",
+                             "upgrade", "your", "BIOS", "and", "memory", "packet", "reply", "message", "echo"};
+
+// Latin-1 letters of the names as the CP437 bytes a packet holds.
+std::string Cp437(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xC3 && i + 1 < utf8.size()) {
+      switch (static_cast<unsigned char>(utf8[++i])) {
+        case 0xA4: out += '\x84'; break;  // ä
+        case 0xB6: out += '\x94'; break;  // ö
+        case 0xA5: out += '\x86'; break;  // å
+        case 0x84: out += '\x8E'; break;  // Ä
+        case 0x96: out += '\x99'; break;  // Ö
+        case 0x85: out += '\x8F'; break;  // Å
+        default: out += '?';
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+template <typename T, std::size_t N>
+const char* Pick(std::mt19937& rng, const T (&list)[N]) {
+  return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
+}
+
+std::string Name(std::mt19937& rng) { return Cp437(std::string(Pick(rng, FirstNames)) + " " + Pick(rng, LastNames)); }
+
+// A few lines to several KB, some quoted, lines of up to 70 characters.
+std::string Message_text(std::mt19937& rng) {
+  std::exponential_distribution<double> length(1.0 / 1200.0);
+  std::size_t want = 120 + static_cast<std::size_t>(std::min(length(rng), 9000.0));
+  std::string text, line;
+  bool quoted = std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+  while (text.size() < want) {
+    std::string word = Pick(rng, Words);
+    if (line.size() + word.size() + 1 > 70) {
+      text += (quoted ? " > " : "") + line + "\n";
+      line.clear();
+      quoted = quoted && std::uniform_int_distribution<int>(0, 3)(rng) != 0;
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + line + "\n";
+}
+
+PacketBuilder Generate_packet() {
+  std::mt19937 rng(1994);
+  PacketBuilder packet;
+  packet.bbs("Benchmark BBS", "BENCH").user("JOHN SMITH");
+  for (int c = 0; c < ConferenceCount; ++c) packet.conference(Conference_number(c), "Echo " + std::to_string(c));
+  for (int c = 0; c < ConferenceCount; ++c) {
+    for (int k = 0; k < Conference_size(c); ++k) {
+      TestMessage m;
+      m.Conference = static_cast<uint16_t>(Conference_number(c));
+      m.From = Name(rng);
+      m.To = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? "ALL" : Name(rng);
+      m.Subject = std::string(std::uniform_int_distribution<int>(0, 9)(rng) < 6 ? "Re: " : "") + Pick(rng, Topics);
+      m.Number = std::to_string(1000 + k * 3);
+      m.Date = "03-" + std::to_string(10 + k % 18) + "-95";
+      m.Text = Message_text(rng);
+      packet.message(m);
+    }
+  }
+  return packet;
+}
+
+double Seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long Peak_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Reads a whole file in 64 KB pieces; returns its size.
+long Read_raw(const std::string& name) {
+  DosFile file(name, DosFile::Mode::Read);
+  std::vector<char> buffer(65536);
+  long total = 0;
+  for (std::size_t got; (got = file.read(buffer.data(), buffer.size())) > 0;) total += static_cast<long>(got);
+  return total;
+}
+
+bool Load_here() { return Load_qwk_packet() == 0; }
+
+// One measurement, in the packet's directory; prints its line.
+int Measure(const std::string& step, const std::string& dir) {
+  HeadlessBackend backend;
+  Set_backend(&backend);
+  Config = ConfigRecord{};
+  Config.TempDir = dir;
+  Config.StripRe = 1;
+  if (!Change_directory(dir)) return 1;
+  Free_packet_model();
+  long base_kb = Peak_kb();
+  std::string detail;
+  auto start = std::chrono::steady_clock::now();
+  double seconds = 0;
+
+  if (step == "floor") {
+    long bytes = Read_raw("control.dat") + Read_raw("messages.dat");
+    for (const DirEntry& e : Find_files(".", "*.ndx")) bytes += Read_raw(e.Name);
+    seconds = Seconds_since(start);
+    detail = std::to_string(bytes) + " bytes";
+  } else if (step == "load") {
+    if (!Load_here()) return 1;
+    seconds = Seconds_since(start);
+    detail = std::to_string(Packet.MessageCount) + " messages";
+  } else if (step == "windows") {
+    if (!Load_here()) return 1;
+    start = std::chrono::steady_clock::now();
+    int windows = 0;
+    for (uint32_t centre = 0; centre < Packet.MessageCount; centre += 98, ++windows)
+      SummaryBase = Load_summary_window(static_cast<uint16_t>(centre), 0, Packet.MessageCount);
+    seconds = Seconds_since(start);
+    detail = std::to_string(windows) + " windows";
+    if (!StatusText.empty()) detail += ", status: " + StatusText;
+  } else if (step == "sort-author" || step == "sort-subject") {
+    if (!Load_here()) return 1;
+    start = std::chrono::steady_clock::now();
+    Sort_messages(step == "sort-author" ? SortByAuthor : SortBySubject);
+    seconds = Seconds_since(start);
+    detail = std::to_string(Packet.MessageCount) + " messages";
+  } else {
+    return 2;
+  }
+  std::printf("%-13s %9.3f ms  peak %7ld KB (start %ld KB)  %s\n", step.c_str(), seconds * 1000.0, Peak_kb(), base_kb,
+              detail.c_str());
+  Set_backend(nullptr);
+  return 0;
+}
+
+int Generate(const std::string& dir) {
+  auto start = std::chrono::steady_clock::now();
+  Generate_packet().write(dir);
+  auto size = File_size(dir + "/messages.dat");
+  std::printf("generated     %9.3f ms  peak %7ld KB  messages.dat %lld bytes, %d conferences\n",
+              Seconds_since(start) * 1000.0, Peak_kb(), static_cast<long long>(size.value_or(0)), ConferenceCount);
+  return size ? 0 : 1;
+}
+
+int Run_child(const std::string& step, const std::string& dir) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/proc/self/exe", "packet_bench", "--step", step.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--step") == 0) {
+    return std::strcmp(argv[2], "generate") == 0 ? Generate(argv[3]) : Measure(argv[2], argv[3]);
+  }
+  TempDir dir;
+  int failed = 0;
+  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject"}) {
+    if (Run_child(step, dir.path()) != 0) {
+      std::printf("%-13s failed\n", step);
+      failed = 1;
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,34 @@
+// The read, replied and marked flags of the open packet's messages and their
+// bookmark file in BookmarkDir: byte i is the flags of MessageIndex position i.
+#include "frame/message_flags.h"
+
+#include "config/config_record.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+
+std::vector<uint8_t> MessageFlags;
+
+namespace {
+
+std::string Bookmark_path(const std::string& packet_name) { return Config.BookmarkDir.str() + "/" + packet_name; }
+
+}  // namespace
+
+void Load_message_flags(const std::string& packet_name, std::size_t count) {
+  MessageFlags.assign(count, 0);
+  DosFile file(Bookmark_path(packet_name), DosFile::Mode::Read);
+  if (!file.is_open()) return;
+  // A file of another size belongs to another packet of that name.
+  if (file.size() != static_cast<int64_t>(count)) return;
+  if (file.read(MessageFlags.data(), count) != count) MessageFlags.assign(count, 0);
+}
+
+void Save_message_flags(const std::string& packet_name, std::size_t count) {
+  std::string path = Bookmark_path(packet_name);
+  // The file must hold exactly count bytes to be read back; missing flags are clear.
+  std::vector<uint8_t> bytes(count, 0);
+  for (std::size_t i = 0; i < count && i < MessageFlags.size(); ++i) bytes[i] = MessageFlags[i];
+  DosFile file(path, DosFile::Mode::Create);
+  if (!file.is_open()) Run_time_error("create", path);
+  if (!file.write(bytes.data(), bytes.size()) || !file.close()) Run_time_error("write", path);
+}

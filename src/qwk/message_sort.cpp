@@ -1,0 +1,90 @@
+#include "qwk/message_sort.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "config/config_record.h"
+#include "host/dos_files.h"
+#include "qwk/messages_file.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_loader.h"
+#include "reader/reply_prefix.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+// A blank-padded header field without its trailing blanks.
+std::string Field(const char* chars, std::size_t width) {
+  return Trim_right(std::string(chars, width), static_cast<int>(width));
+}
+
+// Swaps neighbours until a pass finds none out of order; equal keys never move.
+void Bubble_sort(std::vector<SortRecord>& records) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (std::size_t j = 1; j < records.size(); ++j) {
+      // string_view compares bytes as unsigned, so CP437 letters sort after ASCII.
+      if (records[j].Key.view() < records[j - 1].Key.view()) {
+        std::swap(records[j], records[j - 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string Sort_key(uint8_t key, const QwkHeader& header) {
+  std::string name;
+  if (key == SortByAuthor) {
+    name = Upper_text(Field(header.From, sizeof header.From));
+  } else {
+    name = Upper_text(Field(header.Subject, sizeof header.Subject));
+    if (Config.StripRe) name = Strip_reply_prefix(name);
+  }
+  return (name + Field(header.Number, sizeof header.Number)).substr(0, Text<32>::Capacity);
+}
+
+void Sort_range(uint8_t key, uint16_t first, uint16_t last) {
+  if (first >= last || last >= Packet.MessageIndex.size()) return;
+  long n = static_cast<long>(last) - first + 1;
+  if (static_cast<long>(sizeof(SortRecord)) * n > SortBlockLimit) {
+    Message_box("Not enough memory to sort all messages (" + std::to_string(first + 1) + "-" +
+                std::to_string(last + 1) + ")");
+    return;
+  }
+  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
+  std::vector<SortRecord> records(static_cast<std::size_t>(n));
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const MessageIndexEntry& entry = Packet.MessageIndex[first + k];
+    QwkHeader header;
+    // A header the packet does not really hold sorts with an empty key.
+    bool read = messages.is_open() && Read_message_header(messages, entry.Block, header);
+    records[k].Key = read ? Sort_key(key, header) : std::string();
+    records[k].Block = entry.Block;
+    records[k].Conference = entry.Conference;
+  }
+  Bubble_sort(records);
+  for (std::size_t k = 0; k < records.size(); ++k)
+    Packet.MessageIndex[first + k] = MessageIndexEntry{records[k].Block, records[k].Conference};
+}
+
+void Sort_messages(uint8_t key) {
+  if (Packet.MessageCount <= 1) return;
+  if (key == SortNone) {
+    Reload_qwk_packet();
+    return;
+  }
+  if (key != SortByAuthor && key != SortBySubject) return;
+  std::size_t count = std::min<std::size_t>(Packet.MessageCount, Packet.MessageIndex.size());
+  std::size_t first = 0;
+  while (first < count) {
+    std::size_t last = first;
+    while (last + 1 < count && Packet.MessageIndex[last + 1].Conference == Packet.MessageIndex[first].Conference) ++last;
+    if (last > first) Sort_range(key, static_cast<uint16_t>(first), static_cast<uint16_t>(last));
+    first = last + 1;
+  }
+}

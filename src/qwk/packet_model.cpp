@@ -1,0 +1,15 @@
+// The open packet's model: one global, filled by the loader and emptied
+// when the packet is closed or loaded again.
+#include "qwk/packet_model.h"
+
+PacketModel Packet;
+
+void Free_packet_model() {
+  // Swapping with empty vectors gives the memory back, not just the size.
+  std::vector<Conference>().swap(Packet.ConferenceTable);
+  std::vector<MessageIndexEntry>().swap(Packet.MessageIndex);
+  Packet.LastConferenceIndex = 0;
+  Packet.HighestConference = 0;
+  Packet.MessageCount = 0;
+  Packet.ConferenceMessageCounts.fill(0);
+}

@@ -1,0 +1,134 @@
+// Packets written by real BBS software load with the conferences, messages
+// and identity lines their producers put in. The packets live outside the
+// repository, in the shared fixtures folder; without it these tests skip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "host/dos_files.h"
+#include "qwk/messages_file.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_loader.h"
+#include "support/temp_dir.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+const std::string RealPackets = std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real";
+
+struct Shown {
+  std::string From, To, Subject;
+  int Conference;
+};
+
+// From, To and Subject of every indexed message, as the lists show them.
+std::vector<Shown> Indexed_headers() {
+  std::vector<Shown> out;
+  DosFile messages("messages.dat", DosFile::Mode::Read);
+  for (const auto& entry : Packet.MessageIndex) {
+    QwkHeader h;
+    if (!Read_message_header(messages, entry.Block, h)) {
+      ADD_FAILURE() << "header at block " << entry.Block << " does not read";
+      continue;
+    }
+    out.push_back({Trim_right(std::string(h.From, 25), 25), Trim_right(std::string(h.To, 25), 25),
+                   Trim_right(std::string(h.Subject, 25), 25), h.Conference});
+  }
+  return out;
+}
+
+struct RealPacketTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<DirGuard> back;
+
+  void SetUp() override {
+    if (!std::filesystem::is_directory(RealPackets))
+      GTEST_SKIP() << "the real packet fixtures are not there: " << RealPackets;
+    Config = ConfigRecord{};
+    BbsRecord = BbsRecordData{};
+    Free_packet_model();
+    back = std::make_unique<DirGuard>();
+    ASSERT_TRUE(Change_directory(dir.path()));
+  }
+  void TearDown() override {
+    back.reset();
+    Free_packet_model();
+  }
+};
+
+TEST_F(RealPacketTest, PcboardPacketUnpackedWithLowerCaseNames) {
+  for (const char* name : {"control.dat", "messages.dat", "000.ndx"})
+    std::filesystem::copy_file(RealPackets + "/pcboard-jamjam/" + name, dir.file(name));
+  Config.EuropeanDates = 1;
+
+  ASSERT_EQ(Load_qwk_packet(), 0);
+  EXPECT_EQ(Packet.BbsName, "\xAE\xAE PCBoard Professional Bulletin Board \xAF\xAF");
+  EXPECT_EQ(BbsRecord.BbsRecordName, std::string("\xAE\xAE PCBoard Professional Bulletin Board \xAF\xAF").substr(0, 32));
+  EXPECT_EQ(Packet.SysopName, "Sysop");  // the line is "Sysop, Sysop"
+  EXPECT_EQ(Packet.BbsId, "UNNAMED");
+  EXPECT_EQ(BbsRecord.BbsRecordId, "UNNAMED");
+  EXPECT_EQ(Packet.PacketDate, "08.04.24,10:43:07");
+  EXPECT_EQ(Packet.UserName, "SYSOP");
+  ASSERT_EQ(Packet.ConferenceTable.size(), 1u);
+  EXPECT_EQ(Packet.ConferenceTable[0].Number, 0);
+  EXPECT_EQ(Packet.ConferenceTable[0].Name, "Main Board");
+  // WELCOME, NEWS and LOGOFF are listed but not in the packet.
+  EXPECT_EQ(Packet.WelcomeFile, "");
+  EXPECT_EQ(Packet.NewsFile, "");
+  EXPECT_EQ(Packet.GoodbyeFile, "");
+  EXPECT_EQ(Packet.MessageCount, 1);
+  EXPECT_EQ(Packet.ConferenceMessageCounts[0], 1);
+
+  auto headers = Indexed_headers();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].From, "SYSOP");
+  EXPECT_EQ(headers[0].To, "ALL");
+  EXPECT_EQ(headers[0].Subject, "test");
+  EXPECT_EQ(headers[0].Conference, 0);
+}
+
+TEST_F(RealPacketTest, Vision3PacketFromItsZip) {
+  std::string zip = RealPackets + "/vision3-gen/VISION3.QWK";
+  ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
+  std::string command = "unzip -ojqq '" + zip + "' -d '" + dir.path() + "/'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(std::filesystem::is_regular_file(dir.file("CONTROL.DAT")));
+
+  ASSERT_EQ(Load_qwk_packet(), 0);
+  EXPECT_EQ(Packet.BbsName, "ViSiON/3 BBS");
+  EXPECT_EQ(Packet.SysopName, "SysOp");
+  EXPECT_EQ(Packet.BbsId, "VISION3");
+  EXPECT_EQ(Packet.PacketDate, "06-29-2026,19:52");
+  EXPECT_EQ(Packet.UserName, "testuser");
+  ASSERT_EQ(Packet.ConferenceTable.size(), 2u);
+  EXPECT_EQ(Packet.LastConferenceIndex, 1);
+  EXPECT_EQ(Packet.ConferenceTable[0].Number, 0);
+  EXPECT_EQ(Packet.ConferenceTable[0].Name, "Email");
+  EXPECT_EQ(Packet.ConferenceTable[1].Number, 1);
+  EXPECT_EQ(Packet.ConferenceTable[1].Name, "General");
+  EXPECT_EQ(Packet.HighestConference, 1);
+  EXPECT_EQ(Packet.WelcomeFile, "");
+  // PERSONAL.NDX repeats a record of 001.NDX; it is no conference's index.
+  EXPECT_EQ(Packet.MessageCount, 2);
+  EXPECT_EQ(Packet.ConferenceMessageCounts[0], 0);
+  EXPECT_EQ(Packet.ConferenceMessageCounts[1], 2);
+
+  auto headers = Indexed_headers();
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].From, "SysOp");
+  EXPECT_EQ(headers[0].To, "TestUser");
+  EXPECT_EQ(headers[0].Subject, "Welcome");
+  EXPECT_EQ(headers[1].From, "Alice");
+  EXPECT_EQ(headers[1].To, "All");
+  EXPECT_EQ(headers[1].Subject, "Hello world");
+  for (const auto& h : headers) EXPECT_EQ(h.Conference, 1);
+  for (const auto& entry : Packet.MessageIndex) EXPECT_EQ(entry.Conference, 1);
+}
+
+}  // namespace
