@@ -117,19 +117,21 @@ const Snapshot* HeadlessBackend::snapshot(const std::string& name) const {
   return nullptr;
 }
 
-void HeadlessBackend::run_waiting_steps() {
-  while (!steps_.empty() && steps_.front().Kind != Step::Kind::Key) {
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    switch (step.Kind) {
-      case Step::Kind::Snap: snapshots_.push_back({step.Name, shown_, full_screen_}); break;
-      case Step::Kind::Ticks:
-        if (ticks_) ticks_->advance(step.Count);
-        break;
-      case Step::Kind::Call: step.Action(); break;
-      case Step::Kind::Key: break;
-    }
+void HeadlessBackend::run_one_step() {
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  switch (step.Kind) {
+    case Step::Kind::Snap: snapshots_.push_back({step.Name, shown_, full_screen_}); break;
+    case Step::Kind::Ticks:
+      if (ticks_) ticks_->advance(step.Count);
+      break;
+    case Step::Kind::Call: step.Action(); break;
+    case Step::Kind::Key: break;
   }
+}
+
+void HeadlessBackend::run_waiting_steps() {
+  while (!steps_.empty() && steps_.front().Kind != Step::Kind::Key) run_one_step();
 }
 
 void HeadlessBackend::console_write(std::string_view text) { console_.append(text); }
@@ -161,9 +163,14 @@ bool HeadlessBackend::key_waiting() {
   return false;
 }
 
+// One idle moment of a key loop: one step of the script happens in it, so a
+// loop that polls sees each tick step and each snapshot on its own.
 void HeadlessBackend::wait_input(int) {
-  run_waiting_steps();
   if (steps_.empty()) throw HeadlessInputEnded{};
+  if (steps_.front().Kind != Step::Kind::Key) {
+    run_one_step();
+    return;
+  }
   steps_.front().Arrived = true;
 }
 

@@ -5,7 +5,8 @@
 // nothing, as when a user waits for the screen before typing. Keys marked
 // "ahead" are typed before the program looks (type-ahead). Snapshots, tick
 // steps and calls run when the program next waits for a key, that is, when
-// the screen is complete. When the program asks for a key after the last
+// the screen is complete: all of them before a blocking read, one per idle
+// moment of a polling key loop. When the program asks for a key after the last
 // step, the backend throws HeadlessInputEnded, which ends the run.
 #pragma once
 
@@ -77,6 +78,7 @@ class HeadlessBackend : public Backend {
 
   // Runs the snapshot, tick and call steps at the head of the script.
   void run_waiting_steps();
+  void run_one_step();
 
   std::deque<Step> steps_;
   std::vector<Snapshot> snapshots_;

@@ -19,13 +19,17 @@ std::string Environment(const char* name) {
 }
 
 // fork + exec with the given argument vector; waits for the child.
-int Spawn(const std::string& program, const std::vector<std::string>& args, ChildMode mode) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, ChildMode mode,
+          const std::string& banner = "") {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  if (mode == ChildMode::Interactive) Current_backend().suspend();
+  if (mode == ChildMode::Interactive) {
+    Current_backend().suspend();
+    if (!banner.empty()) Current_backend().console_write(banner);
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     if (mode == ChildMode::Quiet) {
@@ -73,9 +77,9 @@ int Run_command(const std::string& command, ChildMode mode) {
   return Spawn(Command_interpreter(), {"-c", command}, mode);
 }
 
-int Run_shell() {
+int Run_shell(const std::string& banner) {
   std::string shell = Environment("COMSPEC");
   if (shell.empty()) shell = Environment("SHELL");
   if (shell.empty()) shell = "/bin/sh";
-  return Spawn(shell, {}, ChildMode::Interactive);
+  return Spawn(shell, {}, ChildMode::Interactive, banner);
 }

@@ -26,5 +26,6 @@ enum class ChildMode {
 // the child could not be started.
 int Run_command(const std::string& command, ChildMode mode);
 
-// An interactive shell: $COMSPEC, else $SHELL, else /bin/sh.
-int Run_shell();
+// An interactive shell: $COMSPEC, else $SHELL, else /bin/sh. The banner
+// is printed on the terminal before the shell starts.
+int Run_shell(const std::string& banner = "");

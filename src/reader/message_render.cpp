@@ -1,0 +1,456 @@
+// Turning one message of messages.dat into the reader's display data.
+//
+// TextBuffer, offsets 0 .. TextEnd - 1: the rendered text, lines separated
+// by E3h, none longer than 80 characters; TextEnd .. BufferSize - 1: E3h
+// bytes, empty lines enough for a full screen below the last line.
+// LineColors: one attribute per line (LineCount of them), then 50 normal
+// entries. Offsets and sizes are 32-bit, so a long message renders whole.
+#include "reader/message_render.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "frame/program_state.h"
+#include "host/backend.h"
+#include "host/fatal.h"
+#include "host/ticks.h"
+#include "qwk/messages_file.h"
+#include "qwk/packet_model.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "reader/reply_prefix.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr char LineEnd = QwkLineEnd;
+constexpr int WrapColumn = 80;
+constexpr int32_t NetHeaderWindow = 2000;  // header names count only in the first 2000 bytes
+constexpr int KludgeLines = 6;
+constexpr std::size_t ExtraColors = 50;
+
+// Internet news and mail header lines that gateways leave in the text.
+constexpr std::string_view NetHeaderNames[] = {
+    "PATH:", "FROM:", "NEWSGROUPS:", "SUBJECT:", "DATE:", "ORGANIZATION:", "LINES:", "MESSAGE-ID:",
+    "REFERENCES:", "DISTRIBUTION:", "NNTP-POSTING-HOST:", "MIME-VERSION:", "CONTENT-TYPE:",
+    "CONTENT-TRANSFER-ENCODING:", "X-NEWSREADER:", "REPLY-TO:", "COMMENTS:", "SENDER:", "X-MAILER:",
+    "XREF:", "X-SENDER:", "X-PRIORITY:"};
+
+// How often the raw text holds the bytes that betray a foreign ä and ö.
+struct ScandCounts {
+  int32_t IsoA = 0;   // E4h
+  int32_t IsoO = 0;   // F6h
+  int32_t Brace = 0;  // 7Bh
+  int32_t Bar = 0;    // 7Ch
+};
+
+std::string Header_text(const char* field, int width) {
+  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
+}
+
+bool Starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The packet's block count: the field cut at its first blank; anything that
+// is not a number counts as no text at all.
+int32_t Header_block_count(const QwkHeader& header) {
+  std::string field(header.Blocks, sizeof header.Blocks);
+  field = field.substr(0, field.find(' '));
+  int32_t blocks = 0;
+  if (!Read_number(field, blocks) || blocks < 0) return 0;
+  return blocks;
+}
+
+// A real read error of the open messages.dat stops the program; a short
+// packet does not.
+void Check_read_error() {
+  std::FILE* file = Reader.MessagesFile.handle();
+  if (file && std::ferror(file)) Run_time_error("read", Current_directory() + "/messages.dat");
+}
+
+// The header block of the current message, or a blank one when the index
+// points outside messages.dat (then the message has no text).
+QwkHeader Read_current_header(bool& found) {
+  QwkHeader header;
+  found = false;
+  std::size_t i = static_cast<std::size_t>(Reader.CurrentMessage);
+  if (Reader.CurrentMessage >= 0 && i < Packet.MessageIndex.size()) {
+    found = Read_message_header(Reader.MessagesFile, Packet.MessageIndex[i].Block, header);
+    if (!found) Check_read_error();
+  }
+  if (!found) {
+    std::memset(&header, ' ', sizeof header);
+    header.Conference = i < Packet.MessageIndex.size() ? Packet.MessageIndex[i].Conference : 0;
+    header.LogicalNumber = 0;
+  }
+  return header;
+}
+
+// The text blocks after the header, never more than messages.dat holds.
+std::string Read_text_blocks(int32_t header_block, int32_t blocks) {
+  if (blocks < 2) return {};
+  int64_t start = static_cast<int64_t>(header_block) * QwkBlockSize;
+  int64_t available = Reader.MessagesFile.size() - start;
+  int64_t wanted = std::min<int64_t>(static_cast<int64_t>(blocks - 1) * QwkBlockSize, available);
+  if (wanted <= 0 || !Reader.MessagesFile.seek(start)) return {};
+  std::string raw(static_cast<std::size_t>(wanted), '\0');
+  raw.resize(Reader.MessagesFile.read(raw.data(), raw.size()));
+  if (raw.size() < static_cast<std::size_t>(wanted)) Check_read_error();
+  return raw;
+}
+
+// Hard wrap at 80 columns, TABs as one blank; returns the line counter L.
+int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts) {
+  text.clear();
+  text.reserve(raw.size() + raw.size() / WrapColumn + 1);
+  int column = 0;
+  int32_t lines = 0;
+  for (char c : raw) {
+    switch (static_cast<uint8_t>(c)) {
+      case 0xE4: ++counts.IsoA; break;
+      case 0xF6: ++counts.IsoO; break;
+      case 0x7B: ++counts.Brace; break;
+      case 0x7C: ++counts.Bar; break;
+      default: break;
+    }
+    if (c == '\t') c = ' ';
+    if (column < WrapColumn || c == LineEnd) {
+      text += c;
+      ++column;
+      if (c == LineEnd) {
+        column = 0;
+        ++lines;
+      }
+    } else {
+      text += LineEnd;
+      ++lines;
+      text += c;
+      column = 1;
+    }
+  }
+  return lines + 1;
+}
+
+bool Is_net_header(const std::string& line) {
+  std::string upper = Upper_text(line);
+  for (std::string_view name : NetHeaderNames)
+    if (Starts_with(upper, name)) return true;
+  return false;
+}
+
+// Rebuilds the text without net header lines; returns the new line counter.
+int32_t Strip_net_headers() {
+  std::string& buffer = Reader.TextBuffer;
+  const int32_t end = Reader.TextEnd;
+  std::string copy = buffer.substr(0, static_cast<std::size_t>(end));
+  std::fill(buffer.begin(), buffer.end(), ' ');
+  int32_t lines = 0;
+  std::size_t out = 0;
+  int32_t pos = 0;
+  while (pos < end) {
+    int32_t start = pos;
+    while (pos < end && copy[static_cast<std::size_t>(pos)] != LineEnd) ++pos;
+    if (pos >= end) break;  // a last line without its E3h is not shown
+    std::string line = copy.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(pos - start));
+    bool drop = pos < NetHeaderWindow && Is_net_header(line);
+    ++pos;
+    if (drop) continue;
+    buffer.replace(out, line.size(), line);
+    out += line.size();
+    buffer[out++] = LineEnd;
+    ++lines;
+  }
+  return lines + 1;
+}
+
+// Trailing empty lines and blanks do not count as lines.
+int32_t Count_lines(int32_t lines) {
+  const std::string& buffer = Reader.TextBuffer;
+  for (int32_t i = Reader.TextEnd; i >= 0; --i) {
+    char c = buffer[static_cast<std::size_t>(i)];
+    if (c == LineEnd)
+      --lines;
+    else if (c != ' ')
+      break;
+  }
+  return std::max<int32_t>(lines, 0);
+}
+
+// ä and ö of ISO 8859-1, or of a 7-bit national set, in noticeable numbers.
+uint8_t Scand_conversion_needed(const ScandCounts& counts) {
+  double n = static_cast<double>(Reader.TextEnd) - static_cast<double>(Reader.LineCount);
+  if (n <= 0) return 0;
+  uint8_t needed = 0;
+  if ((counts.IsoA + counts.IsoO) / n > 0.005) needed = 1;
+  if ((counts.Brace + counts.Bar) / n > 0.025 && counts.Brace > 3 && counts.Bar > 0 && counts.Brace > counts.Bar)
+    needed = 1;
+  return needed;
+}
+
+char Fix_scand_char(char c) {
+  switch (static_cast<uint8_t>(c)) {
+    case 0xE4: case 0x7B: return '\x84';
+    case 0xF6: case 0x7C: return '\x94';
+    case 0xC4: case 0x5B: return '\x8E';
+    case 0xD6: case 0x5C: return '\x99';
+    default: return c;
+  }
+}
+
+char Elite_char(char c) {
+  switch (c) {
+    case 'e': return '3';
+    case 'i': return '1';
+    case 'o': return '0';
+    case '!': return '\xAD';
+    case 'A': case 'E': case 'I': case 'O': case 'U': case 'Y': return static_cast<char>(c + 32);
+    case 'b': case 'd': case 'f': case 'g': case 'h': case 'j': case 'k': case 'l': case 'm': case 'n':
+    case 'p': case 'q': case 'r': case 's': case 't': case 'v': case 'w': case 'x': case 'z':
+      return static_cast<char>(c - 32);
+    default: return c;
+  }
+}
+
+char Rot13_char(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>('A' + (c - 'A' + 13) % 26);
+  if (c >= 'a' && c <= 'z') return static_cast<char>('a' + (c - 'a' + 13) % 26);
+  return c;
+}
+
+template <typename Map>
+void Map_text(Map map) {
+  for (int32_t i = 0; i < Reader.TextEnd; ++i) {
+    char& c = Reader.TextBuffer[static_cast<std::size_t>(i)];
+    c = map(c);
+  }
+}
+
+// A "@SUBJECT:" kludge among the first lines carries the subject uncut.
+void Take_kludge_subject() {
+  const std::string& buffer = Reader.TextBuffer;
+  if (buffer.size() < 2 || buffer[0] != '\xFF' || buffer[1] != '@') return;
+  static constexpr std::string_view Kludge = "@SUBJECT:";
+  std::size_t start = 0;
+  for (int j = 0; j < KludgeLines && j < Reader.LineCount && start < buffer.size(); ++j) {
+    std::size_t end = buffer.find(LineEnd, start);
+    if (end == std::string::npos) end = buffer.size();
+    std::string line = buffer.substr(start, end - start);
+    std::size_t at = line.find(Kludge);
+    if (at != std::string::npos) {
+      std::string subject = line.substr(at + Kludge.size(), 80);
+      if (subject.size() > 2 && subject.compare(subject.size() - 2, 2, " N") == 0) subject.pop_back();
+      if (Config.StripRe != 0) subject = Strip_reply_prefix(subject);
+      Reader.MessageView.ShownSubject = subject.substr(0, 68);
+      return;
+    }
+    start = end + 1;
+  }
+}
+
+// The message's place among the messages of its own conference.
+void Find_position_in_area(uint16_t conference) {
+  int32_t position = Reader.CurrentMessage + 1;
+  int last = std::min<int>(conference, MaxConferenceNumber + 1);
+  for (int c = 0; c < last; ++c) position -= Packet.ConferenceMessageCounts[static_cast<std::size_t>(c)];
+  Reader.MessageView.PositionInArea = static_cast<uint16_t>(position);
+  Reader.MessageView.AreaCount =
+      conference <= MaxConferenceNumber ? Packet.ConferenceMessageCounts[conference] : 0;
+}
+
+void Fill_header_fields(const QwkHeader& header) {
+  MessageViewData& view = Reader.MessageView;
+  view.Number = Header_text(header.Number, 7);
+  std::string date = Header_text(header.Date, 8);
+  view.Time = Header_text(header.Time, 5);
+  view.To = Upper_text(Header_text(header.To, 25));
+  view.From = Upper_text(Header_text(header.From, 25));
+  std::string subject = Header_text(header.Subject, 25);
+  if (Config.StripRe == 1) subject = Strip_reply_prefix(subject);
+  view.Subject = subject;
+  view.ShownSubject = subject;
+
+  // Message numbers above 32767 stored as negative 16-bit values.
+  std::string reference = Header_text(header.Reference, 8);
+  int32_t value = 0;
+  if (Read_number(reference, value) && value < 0) reference = std::to_string(static_cast<int64_t>(value) + 65536);
+
+  if (Config.EuropeanDates == 1) {
+    std::string d = Pad_text(date, 8);
+    date = d.substr(3, 2) + "." + d.substr(0, 2) + "." + d.substr(6, 2);
+  }
+  view.Date = date;
+  view.Reference = reference == "0" ? std::string("-") : reference;
+
+  for (const Conference& c : Packet.ConferenceTable) {
+    if (static_cast<uint16_t>(c.Number) == header.Conference) {
+      view.AreaName = c.Name.str();
+      break;
+    }
+  }
+}
+
+void Convert_scand_fields() {
+  MessageViewData& view = Reader.MessageView;
+  Map_text(Fix_scand_char);
+  view.Subject = Fix_scand_chars(view.Subject.str());
+  view.ShownSubject = view.Subject.str();
+  view.From = Upper_text(Fix_scand_chars(view.From.str()));
+  view.To = Upper_text(Fix_scand_chars(view.To.str()));
+}
+
+}  // namespace
+
+std::string Fix_scand_chars(const std::string& text) {
+  std::string result = text;
+  for (char& c : result) c = Fix_scand_char(c);
+  return result;
+}
+
+void Beep() {
+  Current_backend().beep();
+  Wait_ms(50);
+}
+
+void Load_message() {
+  // Past the end means the last message.
+  if (Reader.CurrentMessage >= static_cast<int32_t>(Packet.MessageCount))
+    Reader.CurrentMessage = static_cast<int32_t>(Packet.MessageCount) - 1;
+
+  // The header, and as many text blocks as it claims and the file holds.
+  bool found = false;
+  QwkHeader header = Read_current_header(found);
+  MessageViewData& view = Reader.MessageView;
+  view.Header = header;
+  int32_t header_block = found ? Packet.MessageIndex[static_cast<std::size_t>(Reader.CurrentMessage)].Block : 0;
+  std::string raw = found ? Read_text_blocks(header_block, Header_block_count(header)) : std::string();
+  int32_t blocks = found ? 1 + static_cast<int32_t>((raw.size() + QwkBlockSize - 1) / QwkBlockSize) : 0;
+  // A text of NUL bytes only is empty, even where the wrap would put a line end into it.
+  if (raw.find_first_not_of('\0') == std::string::npos) raw.clear();
+  view.BlockCount = static_cast<uint16_t>(std::min<int32_t>(blocks, UINT16_MAX));
+
+  // The wrapped text in a fresh buffer; the room after it is at least what
+  // the blocks allow, even when the wrap made the text longer.
+  ScandCounts counts;
+  std::string text;
+  int32_t lines = Wrap_text(raw, text, counts);
+  const int32_t rows = Config.TextRows;
+  const int32_t headroom = (rows * 80 / QwkBlockSize + 1) * QwkBlockSize + 1024;
+  Reader.BufferSize = std::max<int32_t>(blocks * QwkBlockSize + headroom,
+                                        static_cast<int32_t>(text.size()) + headroom);
+  Reader.TextBuffer = std::move(text);
+  Reader.TextBuffer.resize(static_cast<std::size_t>(Reader.BufferSize), '\0');
+  Reader.TopLine = 0;
+  Reader.TopOffset = 0;
+
+  // The text ends before its last byte that is not NUL (a fill blank, as a rule).
+  std::size_t last = Reader.TextBuffer.find_last_not_of('\0');
+  Reader.TextEnd = last == std::string::npos ? 0 : static_cast<int32_t>(last);
+
+  if (BbsRecord.BbsStripNetHeaders == 1) lines = Strip_net_headers();
+
+  Fill_header_fields(header);
+
+  Reader.LineCount = Count_lines(lines);
+
+  Reader.ConversionNeeded = Scand_conversion_needed(counts);
+
+  if (BbsRecord.BbsFixScand == 1 || (Reader.ConversionNeeded == 1 && Config.AutoScandAction == 2))
+    Convert_scand_fields();
+
+  // The display modes change only the text, never the header.
+  if (Program.EliteMode == 1) Map_text(Elite_char);
+  if (Reader.Rot13Mode == 1) Map_text(Rot13_char);
+
+  // Empty lines below the text, so a full screen can always be drawn.
+  std::fill(Reader.TextBuffer.begin() + Reader.TextEnd, Reader.TextBuffer.end(), LineEnd);
+
+  Take_kludge_subject();
+
+  // No name in the packet means no mail is personal.
+  if (Config.BeepOnPersonals == 1 && !Packet.UserName.empty() && view.To == Packet.UserName.view()) Beep();
+
+  Reader.AutoscrollRow = 0;
+  Find_position_in_area(header.Conference);
+
+  Color_lines();
+  Clear_text_tail();
+  Draw_text();
+  Draw_header();
+
+  // The conversion notice is the only status text a load leaves.
+  Show_status("");
+  if (Config.AutoScandAction == 1 && Reader.ConversionNeeded == 1 && BbsRecord.BbsFixScand == 0)
+    Show_status("\x8E/\x99 conversion needed");
+}
+
+void Color_lines() {
+  const uint8_t background = static_cast<uint8_t>(16 * Config.MessageBg);
+  const uint8_t normal = static_cast<uint8_t>(Config.MessageFg + background);
+  const uint8_t quote = static_cast<uint8_t>(Config.QuoteFg + background);
+  const uint8_t tagline = static_cast<uint8_t>(Config.TaglineFg + background);
+  const uint8_t special = static_cast<uint8_t>(Config.SpecialFg + background);
+
+  const std::string& buffer = Reader.TextBuffer;
+  const std::size_t text_end = std::min<std::size_t>(static_cast<std::size_t>(std::max<int32_t>(Reader.TextEnd, 0)),
+                                                     buffer.size());
+  const int32_t count = std::max<int32_t>(Reader.LineCount, 0);
+  Reader.LineColors.assign(static_cast<std::size_t>(count) + ExtraColors, normal);
+
+  bool after_signature = false;  // S: set by a signature separator
+  std::size_t start = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    if (start >= buffer.size() || buffer[start] == LineEnd) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < text_end && buffer[end] != LineEnd) ++end;
+    // Bytes outside the line read as its end, so no rule looks past it.
+    auto at = [&](std::size_t i) { return i < end ? buffer[i] : LineEnd; };
+    auto rest_is_blank = [&](std::size_t from) {
+      for (std::size_t i = from; i < end; ++i)
+        if (buffer[i] != ' ' && buffer[i] != '\0') return false;
+      return true;
+    };
+    std::size_t p = start;
+    while (p < end && buffer[p] == ' ') ++p;
+    const std::size_t s = p - start;
+    const bool near_end = count - j <= 6;
+    const char last_char = end > start ? buffer[end - 1] : LineEnd;
+
+    uint8_t color = normal;
+    if (s <= 1 && (at(p) == '>' || at(p + 1) == '>' || at(p + 2) == '>' || at(p + 3) == '>')) {
+      color = quote;
+    } else if (s <= 1 && at(p) == ':' && at(p + 1) != ')' && at(p + 1) != '(' && at(p + 1) != '-') {
+      color = quote;
+    } else if (near_end && at(start) == '.' && at(start + 1) == '.' && at(start + 2) == '.' && at(start + 3) != '.') {
+      color = tagline;
+    } else if (after_signature) {
+      color = special;
+    } else if (near_end && at(p) == '-' && at(p + 1) == '-' && at(p + 2) != '-') {
+      color = special;
+      if (s == 0) after_signature = rest_is_blank(p + 2);
+    } else if (near_end && at(p) == '-' && at(p + 1) == '-' && at(p + 2) == '-' && at(p + 3) != '-') {
+      color = special;
+      if (s == 0) after_signature = rest_is_blank(p + 3);
+    } else if (near_end && at(p) == '-') {
+      color = special;
+    } else if (near_end && at(p) == '_' && at(p + 1) == '_' && at(p + 2) == '_') {
+      color = special;
+    } else if (near_end && at(start) == '~' && at(start + 1) == '~' && at(start + 2) == '~' && at(start + 3) != '~') {
+      color = special;
+    } else if ((at(p) == '[' && last_char == ']') || (at(p) == '<' && last_char == '>') ||
+               (at(p) == '*' && last_char == '*')) {
+      color = special;
+    }
+    Reader.LineColors[static_cast<std::size_t>(j)] = color;
+    start = end + 1;
+  }
+}

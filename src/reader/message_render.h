@@ -1,0 +1,20 @@
+// Rendering a message of messages.dat into the reader's TextBuffer: its text
+// wrapped at 80 columns into lines separated by E3h, net headers stripped,
+// foreign Scandinavian letters fixed, the elite and ROT13 display modes, the
+// header strings of MessageView, and one colour per line in LineColors.
+#pragma once
+
+#include <string>
+
+// Renders Reader.CurrentMessage and redraws the whole reader screen.
+void Load_message();
+
+// Colours every line of TextBuffer, plus 50 normal entries for the empty
+// rows below the text; other screens call it for their own texts too.
+void Color_lines();
+
+// ISO 8859-1 and 7-bit national ä, ö, Ä, Ö as the code page's letters.
+std::string Fix_scand_chars(const std::string& text);
+
+// The short tone of a personal message: the terminal bell, held 50 ms.
+void Beep();

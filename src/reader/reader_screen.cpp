@@ -1,0 +1,151 @@
+// Drawing the reader screen from the reader state.
+//
+// Rows 1-4: the header in HeaderFg on HeaderBg, written at the cursor.
+// Rows TextTop .. TextTop + TextRows - 1: one line of TextBuffer per row,
+// from TopLine (starting at byte TopOffset), in its LineColors attribute,
+// written straight into the cells. Row ScreenRows: the status row.
+#include "reader/reader_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "config/config_record.h"
+#include "frame/message_flags.h"
+#include "host/video.h"
+#include "qwk/packet_model.h"
+#include "reader/reader_state.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr int HeaderRows = 4;
+constexpr int LastColumn = 80;
+
+uint8_t Normal_message_attr() { return static_cast<uint8_t>(Config.MessageFg + 16 * Config.MessageBg); }
+
+void Header_colors() {
+  Text_color(Config.HeaderFg);
+  Text_background(Config.HeaderBg);
+}
+
+// Header text at the cursor, cut before column 80: a row that runs long is
+// cut, it never spills into the row below.
+void Header_write(const std::string& text) {
+  int room = LastColumn - Where_x();
+  if (room > 0) Write_text(text.substr(0, static_cast<std::size_t>(room)));
+}
+
+// Blanks from the cursor up to (not including) column c.
+void Fill_to(int column) {
+  if (Where_x() < column) Header_write(Blanks(column - Where_x()));
+}
+
+std::string Status_text(char status) {
+  switch (status) {
+    case ' ': return "(unread)";
+    case '-': return "(read)";
+    case '+': return "(private, unread)";
+    case '*': return "(private, read)";
+    default: return "";
+  }
+}
+
+uint8_t Current_flags() {
+  std::size_t i = static_cast<std::size_t>(Reader.CurrentMessage);
+  return Reader.CurrentMessage >= 0 && i < MessageFlags.size() ? MessageFlags[i] : 0;
+}
+
+}  // namespace
+
+void Draw_text() {
+  const std::string& buffer = Reader.TextBuffer;
+  const int32_t rows = std::min<int32_t>(Config.TextRows, Reader.LineCount);
+  std::size_t offset = static_cast<std::size_t>(std::max<int32_t>(Reader.TopOffset, 0));
+  for (int32_t r = 0; r < rows; ++r) {
+    std::size_t line = static_cast<std::size_t>(Reader.TopLine + r);
+    uint8_t attr = line < Reader.LineColors.size() ? Reader.LineColors[line] : Normal_message_attr();
+    int row = Config.TextTop + r;
+    bool shown = row >= 1 && row <= Video.Rows;
+    int column = 1;
+    for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column)
+      if (shown && column <= LastColumn) Video.at(column, row) = Cell{static_cast<uint8_t>(buffer[offset]), attr};
+    ++offset;
+    if (shown)
+      for (; column <= LastColumn; ++column) Video.at(column, row) = Cell{' ', attr};
+  }
+}
+
+void Clear_text_tail() {
+  Wait_retrace();
+  if (Config.TextRows <= Reader.LineCount) return;
+  const Cell blank{' ', Normal_message_attr()};
+  for (int32_t row = Config.TextTop + std::max<int32_t>(Reader.LineCount, 0); row < Config.TextTop + Config.TextRows; ++row)
+    if (row >= 1 && row <= Video.Rows)
+      for (int column = 1; column <= LastColumn; ++column) Video.at(column, row) = blank;
+}
+
+void Draw_header() {
+  const MessageViewData& view = Reader.MessageView;
+  Header_colors();
+  // Column 80 is never reached by the header's text or fills; it still
+  // belongs to the header bar.
+  for (int row = 1; row <= HeaderRows; ++row) Video.at(LastColumn, row) = Cell{' ', TextAttr};
+
+  Goto_xy(1, 1);
+  Header_write(" @ " + Packet.BbsName.str());
+  if (Where_x() > 32)
+    Goto_xy(33, 1);
+  else
+    Fill_to(33);
+  Header_write("msg " + std::to_string(Reader.CurrentMessage + 1) + "/" + std::to_string(Packet.MessageCount) +
+               " (" + std::to_string(view.PositionInArea) + "/" + std::to_string(view.AreaCount) + ")");
+  Fill_to(59);
+  Header_write(std::to_string(Reader.LineCount) + " rows");
+  Fill_to(70);
+  Draw_percent();
+  Header_colors();
+
+  Goto_xy(1, 2);
+  Header_write(" (" + std::to_string(view.Header.Conference) + ") " + view.AreaName.str() + "  #" + view.Number.str() +
+               "   " + view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
+               Status_text(view.Header.Status));
+  Fill_to(LastColumn);
+
+  Goto_xy(1, 3);
+  Header_write(" " + view.From.str() + " => " + view.To.str());
+  Fill_to(LastColumn);
+  uint8_t flags = Current_flags();
+  if ((flags & FlagRead) && Config.ShowReadBookmark == 1) {
+    Goto_xy(60, 3);
+    Header_write("Read");
+  }
+  if (flags & FlagReplied) {
+    Goto_xy(65, 3);
+    Header_write("Replied");
+  }
+  if (flags & FlagMarked) {
+    Goto_xy(73, 3);
+    Header_write("Marked");
+  }
+
+  Goto_xy(1, 4);
+  Header_write(" Subject: " + view.ShownSubject.str());
+  Fill_to(LastColumn);
+
+  Text_color(Config.InfoFg);
+  Text_background(Config.InfoBg);
+  Show_status(std::string(StatusText));
+}
+
+void Draw_percent() {
+  if (Reader.LineCount == 0) Reader.LineCount = 1;
+  double p = (static_cast<double>(Config.TextRows) + Reader.TopLine) / Reader.LineCount * 100.0;
+  if (p > 100) p = 100;
+  Header_colors();
+  Goto_xy(70, 1);
+  Header_write(std::to_string(std::lround(p)) + "%  ");
+  Fill_to(LastColumn);
+}

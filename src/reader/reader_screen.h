@@ -1,0 +1,13 @@
+// The reader screen: the four header rows, the text area of TextBuffer
+// (rows TextTop .. TextTop + TextRows - 1) and the status row. Nothing of
+// the screen is kept; whatever a dialog covered is drawn again.
+#pragma once
+
+// The text area from TopLine, each row in its line's colour.
+void Draw_text();
+// Blanks the rows below a message shorter than the text area.
+void Clear_text_tail();
+// Header rows 1 to 4 with the read percentage, then the status row.
+void Draw_header();
+// The read percentage at column 70 of row 1.
+void Draw_percent();

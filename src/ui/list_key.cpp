@@ -1,0 +1,97 @@
+#include "ui/list_key.h"
+
+#include "ui/keyboard.h"
+
+int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key) {
+  // Signed: last is -1 for an empty list, span negative for a list shorter
+  // than its window; the clamps at the end bring top back to 0.
+  const int last = static_cast<int>(count) - 1;
+  const int span = static_cast<int>(count) - static_cast<int>(rows);
+  const int page = rows;
+  int c = cursor, r = row, t = top;
+  int result = 2;
+
+  switch (key) {
+    case Key::Down:
+      if (c < last) {
+        ++c;
+        ++r;
+        result = 1;
+      } else {
+        result = 0;
+      }
+      if (r > page - 1) {
+        ++t;
+        --r;
+      }
+      break;
+    case Key::Up:
+      if (c > 0) {
+        --c;
+        --r;
+        result = 1;
+      } else {
+        result = 0;
+      }
+      if (r < 0) {
+        --t;
+        ++r;
+      }
+      break;
+    case Key::PgUp:
+      result = 0;
+      if (c > 0) {
+        result = 1;
+        if (c < page) {
+          c = r = t = 0;
+        } else {
+          c -= page;
+          t -= page;
+        }
+      }
+      break;
+    case Key::PgDn:
+      if (c < last) {
+        result = 1;
+        c = c + page < last ? c + page : last;
+        t = c - r;
+        if (t > span) {
+          t = span;
+          r = c - t;
+        }
+      }
+      break;
+    case Key::Home:
+      if (c > 0) {
+        result = 1;
+        c = r = t = 0;
+      }
+      break;
+    case Key::End:
+      if (c < last) {
+        result = 1;
+        r = page - 1;
+        c = last;
+        t = c - r;
+      }
+      break;
+    default: break;
+  }
+
+  if (t > span) {
+    t = span;
+    r = c - t;
+  }
+  if (t < 0) {
+    t = 0;
+    r = c;
+  }
+  if (r < 0) {
+    r = 0;
+    t = c;
+  }
+  cursor = static_cast<int16_t>(c);
+  row = static_cast<int16_t>(r);
+  top = static_cast<int16_t>(t);
+  return result;
+}

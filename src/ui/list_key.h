@@ -1,0 +1,16 @@
+// The key handler every scrolling list shares.
+//
+// A list's position is three numbers its owner keeps: cursor, the index
+// (from 0) of the highlighted entry; row, the highlighted entry's line among
+// the visible lines (0 = first); top, the index of the entry on the first
+// visible line. With at least one entry List_key keeps 0 <= cursor < count,
+// 0 <= row < rows, top = cursor - row, and top <= count - rows when the list
+// is longer than its window. Owners start with all three at 0.
+#pragma once
+
+#include <cstdint>
+
+// Moves the position for a movement key. Returns 1 when the highlight
+// moved; 0 when Down, Up or PgUp could not move it (no redraw needed);
+// 2 for any other key, and for PgDn, Home or End that could not move it.
+int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key);
