@@ -318,7 +318,7 @@ void Beep() {
   Wait_ms(50);
 }
 
-void Load_message() {
+void Render_message() {
   // Past the end means the last message.
   if (Reader.CurrentMessage >= static_cast<int32_t>(Packet.MessageCount))
     Reader.CurrentMessage = static_cast<int32_t>(Packet.MessageCount) - 1;
@@ -349,9 +349,12 @@ void Load_message() {
   Reader.TopLine = 0;
   Reader.TopOffset = 0;
 
-  // The text ends before its last byte that is not NUL (a fill blank, as a rule).
+  // The text ends before its last byte that is not NUL, a fill blank as a
+  // rule; a text that fills its last block to the brim keeps its last letter.
   std::size_t last = Reader.TextBuffer.find_last_not_of('\0');
   Reader.TextEnd = last == std::string::npos ? 0 : static_cast<int32_t>(last);
+  if (last != std::string::npos && Reader.TextBuffer[last] != ' ' && Reader.TextBuffer[last] != LineEnd)
+    ++Reader.TextEnd;
 
   if (BbsRecord.BbsStripNetHeaders == 1) lines = Strip_net_headers();
 
@@ -380,6 +383,10 @@ void Load_message() {
   Find_position_in_area(header.Conference);
 
   Color_lines();
+}
+
+void Load_message() {
+  Render_message();
   Clear_text_tail();
   Draw_text();
   Draw_header();

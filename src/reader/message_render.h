@@ -8,6 +8,8 @@
 
 // Renders Reader.CurrentMessage and redraws the whole reader screen.
 void Load_message();
+// Only the rendering: TextBuffer, LineColors and MessageView, nothing drawn.
+void Render_message();
 
 // Colours every line of TextBuffer, plus 50 normal entries for the empty
 // rows below the text; other screens call it for their own texts too.

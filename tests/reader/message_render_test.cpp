@@ -540,3 +540,12 @@ TEST_F(RenderTest, ThreeLineMessageOnTheScreen) {
 }
 
 }  // namespace
+
+// A text that fills its last block to the brim has no fill blank after it:
+// its last letter still belongs to the text.
+TEST_F(RenderTest, TextFillingItsLastBlockKeepsItsLastLetter) {
+  Load_text(std::string(80, 'a') + "\n" + std::string(47, 'b'));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{std::string(80, 'a'), std::string(47, 'b')}));
+  Load_text(std::string(80, 'a') + "\n" + std::string(46, 'b') + " ");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{std::string(80, 'a'), std::string(46, 'b')}));
+}
