@@ -2,12 +2,16 @@
 // over 50 conferences, texts of a few lines to several KB) and reports the
 // time and peak memory of reading its files raw, loading it, building every
 // summary window a scrolling list would, and sorting it by author and by
-// subject. One line per measurement.
+// subject; rendering every message, without and with drawing; and the bytes
+// the terminal backend writes for one line scroll and one page, next to the
+// cells that changed. One line per measurement.
 //
 // The generator and each measurement run in a fresh copy of this program
 // (re-executed from /proc/self/exe) and the parent stays small, so that each
 // peak resident size (ru_maxrss, which Linux carries across exec from the
 // process image it replaces) is that measurement's own.
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +25,13 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "host/terminal_backend.h"
+#include "host/video.h"
+#include "reader/message_render.h"
+#include "reader/reader_loop.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "qwk/message_sort.h"
@@ -144,6 +155,123 @@ long Read_raw(const std::string& name) {
 
 bool Load_here() { return Load_qwk_packet() == 0; }
 
+// The reader's colours and rows, as the defaults have them.
+void Reader_settings() {
+  Config.HeaderBg = 7;
+  Config.MessageBg = 1;
+  Config.MessageFg = 7;
+  Config.QuoteFg = 15;
+  Config.InfoBg = 3;
+  Config.InfoFg = 1;
+  Config.SpecialFg = 3;
+  Config.TaglineFg = 3;
+  Config.TextTop = 5;
+  Config.EuropeanDates = 1;
+  Config.AutoScandAction = 1;
+  Set_screenmode(0);
+  Default_bbs_record();
+}
+
+int Changed_cells(const VideoMemory& a, const VideoMemory& b) {
+  int changed = 0;
+  for (int row = 1; row <= a.Rows; ++row)
+    for (int column = 1; column <= VideoColumns; ++column) changed += !(a.at(column, row) == b.at(column, row));
+  return changed;
+}
+
+// In a pseudo-terminal of 80x25: the terminal backend shows a long message,
+// scrolls it by one line, then by a page. The parent counts the bytes that
+// reach the terminal in each phase; the child reports the changed cells
+// through a pipe after each phase's output is written, and waits for the
+// parent to have counted it before the next phase.
+int Measure_terminal(const std::string& dir) {
+  int marks[2], acks[2];
+  if (pipe(marks) != 0 || pipe(acks) != 0) return 1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    close(marks[0]);
+    close(acks[1]);
+    setenv("TERM", "xterm-256color", 1);
+    TerminalBackend terminal;
+    Set_backend(&terminal);
+    Config = ConfigRecord{};
+    Config.TempDir = dir;
+    if (!Change_directory(dir) || !Load_here() || !Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) _exit(1);
+    Reader_settings();
+    auto mark = [&](int cells) {
+      terminal.present(Video);
+      std::string line = std::to_string(cells) + "\n";
+      char ack;
+      if (write(marks[1], line.data(), line.size()) < 0 || read(acks[0], &ack, 1) != 1) _exit(1);
+    };
+    // The first message of more than three pages.
+    for (Reader.CurrentMessage = 0; Reader.CurrentMessage < Packet.MessageCount; ++Reader.CurrentMessage) {
+      Render_message();
+      if (Reader.LineCount > 3 * Config.TextRows) break;
+    }
+    Load_message();
+    mark(VideoColumns * 25);
+    VideoMemory before = Video;
+    Scroll_down(1);
+    Draw_text();
+    Draw_percent();
+    mark(Changed_cells(before, Video));
+    before = Video;
+    Scroll_down(Config.TextRows - 1);
+    Draw_text();
+    Draw_percent();
+    mark(Changed_cells(before, Video));
+    terminal.stop_screen();
+    _exit(0);
+  }
+  close(marks[1]);
+  close(acks[0]);
+  const char* phases[] = {"first screen", "one line", "one page"};
+  long bytes = 0;
+  std::string pending;
+  int phase = 0;
+  char buffer[65536];
+  // Reads the terminal until it has been quiet for a while.
+  auto drain = [&](int quiet_ms) {
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, quiet_ms) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes += n;
+    }
+  };
+  while (phase < 3) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {marks[0], POLLIN, 0}};
+    if (poll(fds, 2, 5000) <= 0) break;
+    if (fds[0].revents & POLLIN) drain(0);
+    if (fds[1].revents & POLLIN) {
+      ssize_t n = read(marks[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t end;
+      while ((end = pending.find('\n')) != std::string::npos && phase < 3) {
+        drain(100);
+        std::printf("terminal      %-12s %7ld bytes written, %5d cells changed\n", phases[phase], bytes,
+                    std::atoi(pending.substr(0, end).c_str()));
+        pending.erase(0, end + 1);
+        bytes = 0;
+        ++phase;
+        if (write(acks[1], "k", 1) != 1) break;
+      }
+    }
+  }
+  drain(100);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return phase == 3 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
 // One measurement, in the packet's directory; prints its line.
 int Measure(const std::string& step, const std::string& dir) {
   HeadlessBackend backend;
@@ -182,6 +310,23 @@ int Measure(const std::string& step, const std::string& dir) {
     Sort_messages(step == "sort-author" ? SortByAuthor : SortBySubject);
     seconds = Seconds_since(start);
     detail = std::to_string(Packet.MessageCount) + " messages";
+  } else if (step == "render" || step == "render-draw") {
+    if (!Load_here() || !Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) return 1;
+    Reader_settings();
+    start = std::chrono::steady_clock::now();
+    long lines = 0;
+    for (Reader.CurrentMessage = 0; Reader.CurrentMessage < Packet.MessageCount; ++Reader.CurrentMessage) {
+      if (step == "render")
+        Render_message();
+      else
+        Load_message();
+      lines += Reader.LineCount;
+    }
+    seconds = Seconds_since(start);
+    detail = std::to_string(Packet.MessageCount) + " messages, " + std::to_string(lines) + " lines";
+  } else if (step == "terminal") {
+    Set_backend(nullptr);
+    return Measure_terminal(dir);
   } else {
     return 2;
   }
@@ -220,7 +365,8 @@ int main(int argc, char** argv) {
   }
   TempDir dir;
   int failed = 0;
-  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject"}) {
+  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "render", "render-draw",
+                           "terminal"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);
       failed = 1;
