@@ -12,7 +12,7 @@ build:
 run:
 	./scripts/install-deps.sh
 	$(MAKE) build
-	./scripts/make-demo-home.sh demo-home
+	./scripts/make-demo-home.sh demo-home build
 	ZANTREL_HOME="$(CURDIR)/demo-home" ./build/zantrel
 
 test:

@@ -1,6 +1,4 @@
 #!/bin/sh
-# Prepares a demo home directory for trying Zantrel: download and upload
-# directories next to the program's own. Nothing in it is overwritten.
+# Prepares the demo home for `make run`. Usage: make-demo-home.sh HOME BUILD_DIR
 set -eu
-home="${1:-demo-home}"
-mkdir -p "$home/download" "$home/upload"
+"${2:-build}/demo/demo_home" "${1:-demo-home}"

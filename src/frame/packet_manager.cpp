@@ -1,18 +1,229 @@
-// The packet manager's place in the main loop. Until the packet list is
-// built this pass shows the program's name and quits on any key.
+// The packet manager: the list of stored packets the program starts in and
+// comes back to, with opening, deleting, fetching new packets, help, the
+// shell and quitting. One call is one pass; "restart" starts it over.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "config/config_record.h"
+#include "frame/dos_shell.h"
+#include "frame/open_packet.h"
+#include "frame/packet_import.h"
+#include "frame/packet_info.h"
+#include "frame/packet_list.h"
 #include "frame/program.h"
 #include "frame/program_state.h"
+#include "host/dos_files.h"
+#include "host/video.h"
+#include "tools/help_viewer.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
-void Packet_manager() {
+namespace {
+
+constexpr int ListRows = 16;
+constexpr int FirstListRow = 8;
+
+void Draw_frame() {
   Text_color(Config.ManagerFg);
   Text_background(Config.ManagerBg);
   Clear_screen();
-  Draw_window(20, DialogTop + 2, 60, DialogTop + 8, Config.WindowBg, Config.WindowFg, ProgramName);
-  Write_centered(std::string(ProgramName) + " " + ProgramVersion, DialogTop + 4);
-  Write_centered("Press any key to quit", DialogTop + 6);
-  Read_key();
+  Text_color(Config.ManagerTitleFg);
+  Text_background(Config.ManagerTitleBg);
+  Write_at(1, 1, std::string(160, ' '));
+  Write_at(4, 1, std::string(ProgramName) + " " + ProgramVersion);
+  Write_at(31, 2, "* Packet Manager *");
+}
+
+void Draw_rows(const std::vector<PacketListEntry>& list) {
+  Wait_retrace();
+  for (int r = 0; r < ListRows; ++r) {
+    std::size_t i = static_cast<std::size_t>(Program.ListTop + r);
+    bool selected = static_cast<int>(i) == Program.ListSelected;
+    Text_color(selected ? Config.ManagerHighlight : Config.ManagerFg);
+    Text_background(Config.ManagerBg);
+    std::string row = i < list.size() ? Packet_row(list[i]) : std::string(80, ' ');
+    for (int column = 1; column <= 80; ++column)
+      Video.at(column, FirstListRow + r) = Cell{static_cast<uint8_t>(row[static_cast<std::size_t>(column - 1)]), TextAttr};
+  }
+}
+
+void Draw_list_screen(const std::vector<PacketListEntry>& list) {
+  Text_color(Config.ManagerHighlight);
+  Text_background(Config.ManagerBg);
+  std::string help = "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet";
+  for (int column = 1; column <= 80; ++column) Video.at(column, 25) = Cell{' ', TextAttr};
+  int start = 40 - static_cast<int>(help.size()) / 2;
+  for (std::size_t k = 0; k < help.size(); ++k)
+    Video.at(start + static_cast<int>(k), 25) = Cell{static_cast<uint8_t>(help[k]), TextAttr};
+  Text_color(Config.ManagerFg);
+  Write_centered("- Select mail packet - ", 4);
+  Write_at(4, 6, "File name     Size       Date     Fr/To  Read  BBS name");
+  std::size_t longest = 8;
+  for (const auto& e : list) longest = std::max(longest, e.BbsName.size());
+  Write_at(4, 7, std::string(47 + longest, '\xC4'));
+  Draw_rows(list);
+}
+
+void Check_downloads_window() {
+  Draw_window(17, 8, 63, 12, Config.WindowBg, Config.WindowFg, "");
+  Write_at(19, 9, "Checking new files from download directory.");
+  Check_downloads();
+}
+
+// The "-- No mail --" screen; true when the pass should start over.
+bool No_mail() {
+  Text_color(Config.ManagerFg);
+  Text_background(Config.ManagerBg);
+  Write_centered("-- No mail --", 6);
+  Write_centered("There are no mail packets to be read in PACKET directory.", 10);
+  Write_centered("Press D to check download directory or anything else to quit.", 11);
+  uint8_t key = Read_key();
+  if (key == 'd' && !Alt_pressed() && !Ctrl_pressed()) {
+    Check_downloads_window();
+    return true;
+  }
   Program.QuitRequested = 1;
+  return false;
+}
+
+void Crash_notice() {
+  auto markers = Find_files(Config.RepWorkDir, "*.id");
+  std::string id = markers.empty() ? "" : markers.front().Name.substr(0, markers.front().Name.find('.'));
+  Draw_window(15, 7, 65, 14, Config.WindowBg, Config.WindowFg, "");
+  Text_color(Config.WindowFg);
+  Write_centered("* Reply packet already open *", 8);
+  Write_centered(std::string(ProgramName) + " probably crashed last time and left", 9);
+  Write_centered("replies unsaved. They are still stored on the", 10);
+  Write_centered("hard disk, but need to be recovered.", 11);
+  Write_centered("Open a " + id + " mailpacket (" + id + ".*)", 12);
+  Write_centered("and select alternative 1.", 13);
+  Read_key();
+}
+
+void Move_up() {
+  if (Program.ListSelected > 0) {
+    --Program.ListSelected;
+    if (--Program.ListRow < 0) {
+      --Program.ListTop;
+      Program.ListRow = 0;
+    }
+  }
+}
+
+// Asks, then deletes the selected packet.
+void Delete_selected(const std::vector<PacketListEntry>& list) {
+  const std::string name = list[static_cast<std::size_t>(Program.ListSelected)].FileName.str();
+  Draw_window(10, 10, 70, 14, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("Do you really want to delete " + name + "? (y/N)", 12);
+  uint8_t key = Read_key();
+  if (key != 'y' && key != 'Y') return;
+  Delete_packet(name);
+  int n = static_cast<int>(list.size());
+  if (Program.ListSelected == n - 1 && Program.ListSelected > 0) Move_up();
+}
+
+enum class After { Redraw, Restart, End };
+
+After Handle_key(uint8_t key, const std::vector<PacketListEntry>& list) {
+  const int n = static_cast<int>(list.size());
+  int16_t& selected = Program.ListSelected;
+  int16_t& row = Program.ListRow;
+  int16_t& top = Program.ListTop;
+  if (Alt_pressed() && key == 164) {  // Alt-J
+    Dos_shell();
+    return After::Restart;
+  }
+  if (Alt_pressed() && key == 173) {  // Alt-X
+    Program.QuitRequested = 1;
+    return After::End;
+  }
+  if (Alt_pressed() || Ctrl_pressed()) return After::Redraw;
+  if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
+  switch (key) {
+    case Key::Down:
+      if (selected < n - 1) {
+        ++selected;
+        if (++row > 15) {
+          ++top;
+          row = 15;
+        }
+      }
+      return After::Redraw;
+    case Key::Up: Move_up(); return After::Redraw;
+    case Key::Home:
+      if (selected > 0) selected = row = top = 0;
+      return After::Redraw;
+    case Key::End:
+      if (selected < n - 1) {
+        selected = static_cast<int16_t>(n - 1);
+        top = static_cast<int16_t>(std::max(n - 16, 0));
+        row = static_cast<int16_t>(selected - top);
+      }
+      return After::Redraw;
+    case Key::PgUp:
+      if (selected > 0) {
+        selected = static_cast<int16_t>(std::max(selected - 8, 0));
+        row = static_cast<int16_t>(std::max(row - 8, 0));
+        top = static_cast<int16_t>(selected - row);
+      }
+      return After::Redraw;
+    case Key::PgDn:
+      if (selected < n - 1) {
+        selected = static_cast<int16_t>(std::min(selected + 8, n - 1));
+        row = static_cast<int16_t>(row + 8);
+        if (row > 15) row = static_cast<int16_t>(row - 15);
+        top = static_cast<int16_t>(selected - row);
+        if (top > n - 16) {
+          top = static_cast<int16_t>(n - 16);
+          row = static_cast<int16_t>(selected - top);
+        }
+        if (top < 0) {
+          top = 0;
+          row = selected;
+        }
+      }
+      return After::Redraw;
+    case Key::Del: Delete_selected(list); return After::Restart;
+    case 'd': Check_downloads_window(); return After::Restart;
+    case Key::Enter:
+    case ' ': {
+      std::string name = list[static_cast<std::size_t>(selected)].FileName.str();
+      return Open_packet(name) ? After::Restart : After::End;
+    }
+    case Key::Esc: Program.QuitRequested = 1; return After::End;
+    case Key::F1: Show_help(10); return After::Restart;
+    default: return After::Redraw;
+  }
+}
+
+}  // namespace
+
+void PacketManager() {
+  for (;;) {
+    Cursor_off();
+    std::vector<PacketListEntry> list;
+    if (Count_dir_files(Config.PacketDir) > 0) list = Build_packet_list();
+    Draw_frame();
+    if (list.empty()) {
+      if (No_mail()) continue;
+      return;
+    }
+    // The position is kept between visits; a shorter list brings it back in.
+    int n = static_cast<int>(list.size());
+    if (Program.ListSelected > n - 1) {
+      Program.ListSelected = static_cast<int16_t>(n - 1);
+      Program.ListTop = static_cast<int16_t>(std::max(n - 16, 0));
+      Program.ListRow = static_cast<int16_t>(Program.ListSelected - Program.ListTop);
+    }
+    if (!Find_files(Config.RepWorkDir, "*.*").empty()) Crash_notice();
+    Draw_list_screen(list);
+    After after = After::Redraw;
+    while (after == After::Redraw) {
+      uint8_t key = Read_key();
+      after = Handle_key(key, list);
+      if (after == After::Redraw) Draw_rows(list);
+    }
+    if (after == After::End) return;
+  }
 }

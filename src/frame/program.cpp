@@ -75,7 +75,7 @@ void Shut_down() {
 
 int Zantrel_main() {
   Start_up();
-  while (Program.QuitRequested == 0) Packet_manager();
+  while (Program.QuitRequested == 0) PacketManager();
   Shut_down();
   return 0;
 }

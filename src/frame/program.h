@@ -5,5 +5,5 @@
 // source, in the current directory. Returns the exit code.
 int Zantrel_main();
 
-// One pass of the packet manager.
-void Packet_manager();
+// One pass of the packet manager; sets QuitRequested when the user quits.
+void PacketManager();

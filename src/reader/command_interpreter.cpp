@@ -14,6 +14,7 @@
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
 #include "replies/macro_expansion.h"
+#include "replies/reply_safekeeping.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -253,6 +254,7 @@ void CommandInterpreter(const std::string& line) {
     Toggle(BbsRecord.BbsStripNetHeaders);
     Load_message();
   }
+  if (is("openrep")) Open_reply_packet();
   if (is("org")) Referenced_message();
   if (is("p")) {
     int32_t found = Find_personal(Reader.CurrentMessage + 1);

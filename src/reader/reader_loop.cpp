@@ -9,6 +9,7 @@
 #include "host/fatal.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/key_dialogs.h"
 #include "reader/message_render.h"
@@ -211,7 +212,9 @@ void Handle_key(uint8_t key) {
       }
       return;
     case Key::Tab: Command_line_dialog(); return;
-    case 'a': return;  // the area jump list opens here once it exists
+    case 'a':
+      CommandInterpreter("a " + std::to_string(Area_jump_list(5, DialogTop + 1, Reader.MessageView.Header.Conference)));
+      return;
     case 'c': CommandInterpreter("as"); return;
     case 'e': CommandInterpreter("r e"); return;
     case 'f': CommandInterpreter("f"); return;

@@ -89,6 +89,14 @@ std::string Config_bytes(const std::string& program_dir) {
   return file;
 }
 
+// Answers the first-run questions: both directories left empty and taken
+// anyway, every archiver line kept.
+void Answer_first_run(HeadlessBackend& backend) {
+  backend.type("<Enter>y<Enter>y<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+}
+
+bool Starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
 bool Is_directory(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -169,8 +177,9 @@ TEST_F(ConfigFileTest, SaveIntoMissingProgramDirWritesNothing) {
 TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
   EnvSetting visual("VISUAL", "joe");
   Enter(home_);
+  Answer_first_run(backend_);
   Load_config();
-  EXPECT_EQ(backend_.console_text(), "Config file not found. Setting everything to default.\n");
+  EXPECT_TRUE(Starts_with(backend_.console_text(), "Config file not found. Setting everything to default.\n"));
 
   std::string file = Read_file(home_ + "/zantrel.cnf");
   ASSERT_EQ(file.size(), kFileSize);
@@ -258,6 +267,7 @@ TEST_F(ConfigFileTest, EditorFollowsVisualThenEditorThenPath) {
     EnvSetting visual("VISUAL", c.Visual);
     EnvSetting editor("EDITOR", c.Editor);
     EnvSetting path("PATH", c.Path.c_str());
+    Answer_first_run(backend_);
     Set_defaults();
     EXPECT_EQ(Text_at(Read_file(home_ + "/zantrel.cnf"), kEditor), c.Expected);
   }
@@ -303,9 +313,11 @@ TEST_F(ConfigFileTest, ShortOrWrongVersionFileIsReplacedByDefaults) {
     HeadlessBackend backend;
     Set_backend(&backend);
     Enter(home);
+    Answer_first_run(backend);
     Load_config();
 
-    EXPECT_EQ(backend.console_text(), "Invalid config file format (too old), setting everything to default.\n");
+    EXPECT_TRUE(
+        Starts_with(backend.console_text(), "Invalid config file format (too old), setting everything to default.\n"));
     std::string saved = Read_file(home + "/zantrel.cnf");
     ASSERT_EQ(saved.size(), kFileSize);
     EXPECT_EQ(Word_at(saved, kVersion), 2);
@@ -369,9 +381,10 @@ TEST_F(ConfigFileTest, ReadsFromCurrentDirectoryButSavesIntoProgramDir) {
 TEST_F(ConfigFileTest, MissingProgramDirStartsOverInCurrentDirectory) {
   Write_file(home_ + "/zantrel.cnf", Config_bytes(home_ + "/moved away"));
   Enter(home_);
+  Answer_first_run(backend_);
   Load_config();
 
-  EXPECT_EQ(backend_.console_text(), "Error: Program directory was not found.\n");
+  EXPECT_TRUE(Starts_with(backend_.console_text(), "Error: Program directory was not found.\n"));
   EXPECT_EQ(Config.ProgramDir.str(), home_);
   EXPECT_EQ(Config.PacketDir.str(), home_ + "/PACKET");
   EXPECT_EQ(Config.HeaderBg, 7);
@@ -394,6 +407,7 @@ TEST_F(ConfigFileTest, WorkingDirectoriesAreCreatedAndExistingOnesKept) {
 
 TEST_F(ConfigFileTest, DefaultWorkingDirectoriesAreCreated) {
   Enter(home_);
+  Answer_first_run(backend_);
   Load_config();
   for (const char* dir : {"/PACKET", "/REPLY", "/REPLY/backup", "/TEMP", "/REPWORK", "/PACKET/BOOKMARK"})
     EXPECT_TRUE(Is_directory(home_ + dir)) << dir;
@@ -413,6 +427,7 @@ TEST_F(ConfigFileTest, ProgramDirTooLongForTheWorkingDirectoriesStops) {
   ASSERT_EQ(deep.size(), 64u);
   fs::create_directories(deep + "/e");
   Enter(deep);
+  Answer_first_run(backend_);
   Set_defaults();
   EXPECT_EQ(Config.BookmarkDir.str(), deep + "/PACKET/BOOKMARK");
 
@@ -477,6 +492,7 @@ TEST_F(ConfigFileTest, DefaultArchiversPackAndUnpackWithoutPaths) {
       {"lzh", 4, {"jlha", "lhasa"}, "jlha aq"},
   };
   Enter(home_);
+  Answer_first_run(backend_);
   Set_defaults();
   const ConfigRecord defaults = Config;
   for (const auto& c : cases) {

@@ -12,16 +12,24 @@
 
 namespace fs = std::filesystem;
 
+// The first-run questions answered: both directories the home itself, every
+// archiver line kept.
+static void Answer_first_run(HeadlessRun& run, const std::string& home) {
+  run.keys().type(home + "<Enter>" + home + "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+}
+
 TEST(Program, FirstStartMakesItsHomeAndSaysGoodbye) {
   TempDir home;
   HeadlessRun run(home.path());
+  Answer_first_run(run, home.path());
   run.keys().snap("manager");
   run.keys().type("q");
   EXPECT_EQ(run.start(), 0);
 
-  EXPECT_EQ(run.console(),
-            "Config file not found. Setting everything to default.\n"
-            "Thanks for using Zantrel 1.16\n");
+  EXPECT_EQ(run.console().rfind("Config file not found. Setting everything to default.\n", 0), 0u);
+  std::string farewell = "\nThanks for using Zantrel 1.16\n";
+  ASSERT_GE(run.console().size(), farewell.size());
+  EXPECT_EQ(run.console().substr(run.console().size() - farewell.size()), farewell);
   EXPECT_EQ(fs::file_size(home.file("zantrel.cnf")), 2717u);
   for (const char* dir : {"PACKET", "PACKET/BOOKMARK", "REPLY", "REPLY/backup", "TEMP", "REPWORK"})
     EXPECT_TRUE(fs::is_directory(home.file(dir))) << dir;
@@ -36,6 +44,7 @@ TEST(Program, StartUpResetsTheProgramWideState) {
   Program.ListSelected = 3;
   Program.LastSearchText = "modem";
   HeadlessRun run(home.path());
+  Answer_first_run(run, home.path());
   run.keys().call([] {
     for (int32_t entry : Program.MessageHistory) EXPECT_EQ(entry, -1);
     EXPECT_EQ(Program.EliteMode, 0);
@@ -55,6 +64,7 @@ TEST(Program, MissingProgramDirectoryStillReachesThePacketManager) {
   TempDir home;
   {
     HeadlessRun first(home.path());
+    Answer_first_run(first, home.path());
     first.keys().type("q");
     first.start();
   }

@@ -124,7 +124,7 @@ TEST(CommandInterpreter, StatusCommandsAndToggles) {
   EXPECT_EQ(c.status[0], "hello world");
   EXPECT_EQ(c.status[1], "Skip read messages: on");
   EXPECT_EQ(c.status[2], "No amount given.");
-  EXPECT_EQ(BbsRecord.BbsMessagesWritten, 70000 & 0xFFFF);
+  EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 70000 & 0xFFFF);
   EXPECT_EQ(c.status[4], "Sigfile set to my.sig");
   EXPECT_EQ(BbsRecord.BbsSigFile.str(), "my.sig");
   EXPECT_EQ(Program.CurrentSigFile.str(), "my.sig");

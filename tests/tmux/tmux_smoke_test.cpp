@@ -12,20 +12,21 @@
 
 namespace {
 
-const std::vector<std::string> StandInScreen = {
+// A first start: the packet manager with no packets yet.
+const std::vector<std::string> EmptyManagerScreen = {
+    "   Zantrel 1.16",
+    "                              * Packet Manager *",
     "",
     "",
     "",
+    "                                 -- No mail --",
     "",
     "",
     "",
-    "                   ┌─────────────── Zantrel ───────────────┐",
-    "                   │                                       │",
-    "                   │             Zantrel 1.16              │",
-    "                   │                                       │",
-    "                   │         Press any key to quit         │",
-    "                   │                                       │",
-    "                   └───────────────────────────────────────┘",
+    "           There are no mail packets to be read in PACKET directory.",
+    "         Press D to check download directory or anything else to quit.",
+    "",
+    "",
     "",
     "",
     "",
@@ -47,7 +48,7 @@ TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
   TmuxPane pane(home.path(), script);
 
   // A first start asks for the download and upload directories on the console.
-  const std::string screen_text = "Press any key to quit";
+  const std::string screen_text = "anything else to quit";
   int seen = pane.wait_for({screen_text, "Enter your download directory:"});
   ASSERT_GE(seen, 0) << pane.capture();
   if (seen == 1) {
@@ -60,7 +61,7 @@ TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
     for (int archiver = 0; archiver < 8; ++archiver) pane.send_keys({"Enter"});
     ASSERT_EQ(pane.wait_for({screen_text}), 0) << pane.capture();
   }
-  EXPECT_EQ(Lines(pane.capture()), StandInScreen);
+  EXPECT_EQ(Lines(pane.capture()), EmptyManagerScreen);
 
   pane.send_keys({"x"});
   ASSERT_EQ(pane.wait_for({"rc="}), 0) << pane.capture();

@@ -1,0 +1,114 @@
+// Archive formats and the archiver programs.
+//
+// Holds `PacketArchiveType`, the format of the packet now open (0 none,
+// 1 ZIP, 2 ARJ, 3 LHA, 4 RAR), which its replies are packed with too. The
+// commands themselves are the user's `ArchiverCommands`, two per format
+// (unpack, pack); the program only appends shell-quoted names to them.
+// Whatever an unpacking leaves in its destination that is not a plain file
+// is removed at once: a packet comes from a stranger, and a link in it could
+// lead a quoted reply to any file of the user.
+#include "frame/archivers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "config/config_record.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "host/process.h"
+#include "ui/screen.h"
+
+uint8_t PacketArchiveType = 0;
+
+namespace {
+
+constexpr uint8_t LastArchiveType = 4;
+
+bool Known_type(uint8_t type) { return type >= 1 && type <= LastArchiveType; }
+
+// An empty command would make the shell run the archive itself.
+bool Blank(const std::string& command) { return command.find_first_not_of(' ') == std::string::npos; }
+
+std::string With_slash(const std::string& directory) {
+  if (!directory.empty() && directory.back() == '/') return directory;
+  return directory + "/";
+}
+
+// Removes links, directories, devices and fifos from the directory, and
+// files that are hard links, which share their bytes with a file elsewhere.
+// Nothing is followed: each entry is looked at as itself.
+void Remove_strange_entries(const std::string& directory) {
+  int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (!dir) {
+    ::close(dir_fd);
+    return;
+  }
+  std::vector<std::string> strange;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) strange.push_back(entry->d_name);
+  }
+  for (const std::string& name : strange) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      // remove_all takes links inside as themselves, never their targets.
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
+    } else {
+      ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+uint8_t Detect_archive_type(const std::string& path) {
+  // A fifo or a device would hold the program at the open; neither is a packet.
+  if (!File_is_regular(path)) return 0;
+  DosFile file(path, DosFile::Mode::Read);
+  if (!file.is_open()) return 0;
+  unsigned char head[7] = {};
+  std::size_t n = file.read(head, sizeof head);
+  if (n >= 2 && head[0] == 'P' && head[1] == 'K') return 1;
+  if (n >= 2 && head[0] == 0x60 && head[1] == 0xEA) return 2;
+  if (n >= 7 && std::memcmp(head + 2, "-lh5-", 5) == 0) return 3;
+  if (n >= 4 && std::memcmp(head, "Rar!", 4) == 0) return 4;
+  return 0;
+}
+
+void Run_unpacker(const std::string& archive, const std::string& destination, const std::string& working_dir,
+                  uint8_t type) {
+  if (!Known_type(type)) return;
+  std::string command = Config.ArchiverCommands[Unpack_command_index(type)].str();
+  if (Blank(command)) return;
+
+  DirGuard back;
+  if (!Change_directory(working_dir)) Run_time_error("change directory to", working_dir);
+  // The archiver sees the names exactly, so they are found here whatever their case.
+  std::string target = Resolve_path(destination);
+  Run_command(command + " " + Shell_quote(Resolve_path(archive)) + " " + Shell_quote(With_slash(target)) +
+                  NulRedirect,
+              ChildMode::Quiet);
+  Remove_strange_entries(target);
+  Cursor_off();
+}
+
+void Run_packer(const std::string& arguments, uint8_t type) {
+  if (!Known_type(type)) return;
+  std::string command = Config.ArchiverCommands[Pack_command_index(type)].str();
+  if (Blank(command)) return;
+  Run_command(command + " " + arguments + NulRedirect, ChildMode::Quiet);
+  Cursor_off();
+}

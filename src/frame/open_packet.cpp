@@ -1,0 +1,181 @@
+#include "frame/open_packet.h"
+
+#include "config/config_record.h"
+#include "frame/archivers.h"
+#include "frame/bbs_record.h"
+#include "frame/message_flags.h"
+#include "frame/packet_import.h"
+#include "frame/packet_info.h"
+#include "frame/packet_list.h"
+#include "frame/program_state.h"
+#include "frame/tick_handler.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "qwk/message_sort.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_loader.h"
+#include "reader/command_interpreter.h"
+#include "reader/reader_loop.h"
+#include "reader/reader_state.h"
+#include "reader/thread_navigation.h"
+#include "replies/reply_safekeeping.h"
+#include "replies/reply_store.h"
+#include "ui/file_utils.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace {
+
+void Empty_temp_dir() { Delete_files(Config.TempDir, "*.*"); }
+
+// A window of centred lines in the window colours, confirmed by a key.
+void Notice(int left, int top, int right, int bottom, const std::vector<std::string>& lines) {
+  Draw_window(left, top, right, bottom, Config.WindowBg, Config.WindowFg, "");
+  Text_color(Config.WindowFg);
+  for (std::size_t k = 0; k < lines.size(); ++k) Write_centered(lines[k], top + 1 + static_cast<int>(k));
+  Read_key();
+}
+
+std::string Bbs_file(const std::string& id) { return Config.ProgramDir.str() + "/" + Safe_bbs_id(id) + ".inf"; }
+
+enum class Recovery { Normal, Recovered, Abort };
+
+// Replies left in RepWorkDir by an earlier run: use them, drop them, or stop.
+Recovery Ask_recovery() {
+  if (Find_files(Config.RepWorkDir, "*.*").empty()) return Recovery::Normal;
+  auto markers = Find_files(Config.RepWorkDir, "*.id");
+  std::string id = markers.empty() ? "" : markers.front().Name.substr(0, markers.front().Name.find('.'));
+  Draw_window(11, 8, 70, 15, Config.WindowBg, Config.WindowFg, "");
+  Write_at(13, 9, "Replypack of " + id + " already open.");
+  Write_at(13, 10, "Do you want to");
+  Write_at(13, 11, "1) use it instead of opening a new one (recovery)");
+  Write_at(13, 12, "2) open packed replies normally and delete existing ones");
+  Write_at(13, 13, "3) abort and return to Packet Manager (default)");
+  Write_at(13, 14, id != Packet.BbsId.view() ? "!NOTE! Existing replies are *NOT* to this BBS!"
+                                             : "Recommended: Alternative 1");
+  uint8_t key = Read_key();
+  if (key == '1') {
+    Load_replyindex();
+    return Recovery::Recovered;
+  }
+  if (key == '2') {
+    Delete_files(Config.RepWorkDir, "*.*");
+    return Recovery::Normal;
+  }
+  Empty_temp_dir();
+  return Recovery::Abort;
+}
+
+void Unpack_reply_set() {
+  std::string set = Config.ReplyDir.str() + "/" + Safe_bbs_id(Packet.BbsId) + ".rpl";
+  if (!File_is_regular(set)) return;
+  uint8_t type = Detect_archive_type(set);
+  if (type == 0) {
+    Message_box("Reply file corrupted! Check backup directory.");
+    return;
+  }
+  Run_unpacker(set, Config.RepWorkDir, Config.ReplyDir, type);
+  Load_replyindex();
+}
+
+uint16_t Read_count() {
+  uint16_t count = 0;
+  for (uint8_t flags : MessageFlags) count = static_cast<uint16_t>(count + ((flags & FlagRead) ? 1 : 0));
+  return count;
+}
+
+}  // namespace
+
+bool Open_packet(const std::string& name) {
+  DirGuard back;  // ProgramDir, where the packet manager lives
+  if (!Unpack_packet(name)) {
+    Notice(15, 7, 65, 12,
+           {"* Unpacking failed! *", "The file may be corrupted or packed with an", "unsupported program. You might also be",
+            "out of memory."});
+    return false;
+  }
+  int first_open = 1;
+  Program.CurrentSigFile = Config.DefaultSigFile.view();
+
+  OpenPacketInfo.InfoName = "xxxxxxxxxxxxx";
+  Load_packet_info(name, OpenPacketInfo);
+  if (!(OpenPacketInfo.InfoName == "xxxxxxxxxxxxx")) first_open = 0;
+  if (OpenPacketInfo.InfoMessages == 0) first_open = 1;
+
+  const std::string base = Packet_base(name);
+  BbsFilters.clear();
+  Default_bbs_record();
+  Load_bbs_record(Bbs_file(base));
+  Load_bbs_filters(Bbs_file(base));
+  Packet.BbsId = Safe_bbs_id(base).substr(0, 8);
+  if (first_open == 1) Save_bbs_record(Bbs_file(Packet.BbsId));
+
+  Program.CurrentSigFile = BbsRecord.BbsSigFile.view();
+  Reader.CurrentMessage = OpenPacketInfo.InfoLastMessage;
+  Reader.PersonalTotal = OpenPacketInfo.InfoFromOrTo;
+  Reader.PersonalCount = OpenPacketInfo.InfoToYou;
+  ReplyIndex.clear();
+  ReplyCount = 0;
+  Reset_interpreter_for_packet();
+  Reader.MenuNumber = 0;
+  Reader.MenuItem = 0;
+  Program.TickCount = 0;
+  Reader.AutoscrollOn = 0;
+
+  Recovery choice = Ask_recovery();
+  if (choice == Recovery::Abort) return false;
+
+  Reader.TextBuffer.clear();
+  if (!Change_directory(Config.TempDir)) Run_time_error("change directory to", Config.TempDir);
+  Packet.ConferenceMessageCounts.fill(0);
+  Program.MessageHistory.fill(-1);
+
+  if (Load_qwk_packet() != 0) {
+    Draw_window(15, 8, 65, 10, Config.WindowBg, Config.WindowFg, "");
+    Text_color(Config.WindowHighlight);
+    Write_centered("QWK-packet corrupted", 9);
+    Read_key();
+    Empty_temp_dir();
+    Free_packet_model();
+    return true;
+  }
+
+  if (choice == Recovery::Normal) Unpack_reply_set();
+  Load_message_flags(name, Packet.MessageCount);
+  if (Config.MessageSortKey != 0) {
+    Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
+    Write_centered("Sorting messages", 9);
+    Sort_messages(Config.MessageSortKey);
+  }
+
+  if (Config.ReaderScreenMode != 0) Set_screenmode(Config.ReaderScreenMode);
+  Cursor_off();
+  Reader.Rot13Mode = 0;
+  Install_tick_handler();
+  Run_reader(first_open);
+  Remove_tick_handler();
+  if (Config.ReaderScreenMode != 0) Set_screenmode(0);
+
+  OpenPacketInfo.InfoName = name;
+  OpenPacketInfo.InfoLastMessage = static_cast<uint16_t>(Reader.CurrentMessage);
+  OpenPacketInfo.InfoBbsName = Packet.BbsName.str().substr(0, 32);
+  OpenPacketInfo.InfoFromOrTo = Reader.PersonalTotal;
+  OpenPacketInfo.InfoToYou = Reader.PersonalCount;
+  OpenPacketInfo.InfoMessages = Packet.MessageCount;
+  if (static_cast<std::size_t>(Reader.CurrentMessage) < MessageFlags.size())
+    MessageFlags[static_cast<std::size_t>(Reader.CurrentMessage)] |= FlagRead;
+  OpenPacketInfo.InfoReadCount = Read_count();
+
+  PersonalTable.clear();
+  Save_message_flags(name, Packet.MessageCount);
+  MessageFlags.clear();
+  Save_packet_info(OpenPacketInfo);
+
+  Save_replies(Packet.BbsId);
+  Save_bbs_record(Bbs_file(Packet.BbsId));
+
+  ReplyIndex.clear();
+  BbsFilters.clear();
+  Empty_temp_dir();
+  return false;
+}

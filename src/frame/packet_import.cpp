@@ -1,0 +1,156 @@
+// Packets in: new packets found in DownloadDir are copied into PacketDir as
+// BASE.NNN (BASE the download's name without its extension, NNN the next
+// free sequence number of that BASE), and a stored packet is unpacked into
+// an emptied TempDir.
+//
+// The import dialogue writes into the window the packet manager has drawn
+// (columns 17..63, rows 8..12): the offered file on row 10, the question on
+// row 11.
+#include "frame/packet_import.h"
+
+#include <cstdint>
+
+#include "config/config_record.h"
+#include "frame/archivers.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "ui/file_utils.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int MessageColumn = 19;
+constexpr int FileRow = 10;
+constexpr int QuestionRow = 11;
+constexpr std::size_t MaxNumberDigits = 18;  // fits int64 with room for + 1
+
+// One key; the second code an old keyboard sent with an extended key goes too.
+uint8_t Read_answer() {
+  uint8_t key = Read_key();
+  if (Key_pressed()) Read_key();
+  return key;
+}
+
+// One mask against the name, characters compared exactly; p counts from 1.
+bool Mask_matches(const std::string& mask, const std::string& name) {
+  std::size_t length = mask.size();
+  std::size_t p = 1;
+  for (char c : name) {
+    if (p > length) return false;
+    char m = mask[p - 1];
+    if (m == '*') {
+      if (p == length) return true;
+      // The star ends at the first character equal to the one after it.
+      if (mask[p] == c) p += 2;
+    } else if (m == '?' || m == c) {
+      p += 1;
+    } else {
+      return false;
+    }
+  }
+  return p >= length;
+}
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool Same_text_any_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+// The name without its extension: before the last dot, or all of it.
+std::string Base_of(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The sequence number of a stored BASE.NNN, or -1 when the name is not one.
+int64_t Sequence_number(const std::string& stored, const std::string& base) {
+  if (stored.size() <= base.size() + 1 || stored[base.size()] != '.') return -1;
+  if (!Same_text_any_case(stored.substr(0, base.size()), base)) return -1;
+  std::string digits = stored.substr(base.size() + 1);
+  if (digits.size() > MaxNumberDigits) return -1;
+  int64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::string Three_digits(int64_t number) {
+  std::string text = std::to_string(number);
+  return text.size() < 3 ? std::string(3 - text.size(), '0') + text : text;
+}
+
+}  // namespace
+
+bool Matches_packet_mask(const std::string& name) {
+  for (const auto& mask : Config.PacketMasks) {
+    if (mask.empty()) continue;
+    if (Mask_matches(mask.str(), name)) return true;
+  }
+  return false;
+}
+
+std::string Next_packet_name(const std::string& name) {
+  // A DOS name has at most eight characters before its dot; the stored name
+  // (and the BBS identifier taken from it) must fit the records' 13.
+  std::string base = Base_of(name).substr(0, 8);
+  int64_t highest = -1;
+  // Every case counts: a new file would replace one that differs only in case.
+  for (const DirEntry& entry : Find_files(Config.PacketDir, "*.*", FindKind::Files)) {
+    int64_t number = Sequence_number(entry.Name, base);
+    if (number > highest) highest = number;
+  }
+  // Past 999 the number takes more digits: a reused one would overwrite a packet.
+  return base + "." + Three_digits(highest + 1);
+}
+
+uint16_t Count_dir_files(const std::string& directory) {
+  DirGuard back;
+  if (!Change_directory(directory)) Run_time_error("change directory to", directory);
+  std::size_t count = Find_files("", "*.*", FindKind::Files).size();
+  return static_cast<uint16_t>(count > UINT16_MAX ? UINT16_MAX : count);
+}
+
+void Check_downloads() {
+  DirGuard back;
+  if (!Change_directory(Config.DownloadDir)) {
+    Write_at(MessageColumn, FileRow, "Directory not found!");
+    Read_answer();
+    return;
+  }
+
+  bool offered = false;
+  for (const DirEntry& entry : Find_files("", "*.*", FindKind::Files)) {
+    if (!Matches_packet_mask(entry.Name)) continue;
+    offered = true;
+    Write_at(MessageColumn, FileRow, "File: " + entry.Name + " Size: " + std::to_string(entry.Size) + " bytes.      ");
+    Write_at(MessageColumn, QuestionRow, "Handle as a new packet (y/n)? ");
+    uint8_t key = Read_answer();
+    if (key != 'y' && key != 'Y') continue;
+    std::string stored = Config.PacketDir.str() + "/" + Next_packet_name(entry.Name);
+    // Only this file goes: its name as a mask could catch others (other
+    // case, or "*" and "?" in a Linux name) not yet imported.
+    if (Copy_file(entry.Name, stored) == 0) Delete_file(entry.Name);
+  }
+
+  if (!offered) {
+    Write_at(MessageColumn, FileRow, "No new mail.");
+    Read_answer();
+  }
+}
+
+bool Unpack_packet(const std::string& name) {
+  Delete_files(Config.TempDir, "*.*");
+  std::string packet = Config.PacketDir.str() + "/" + name;
+  PacketArchiveType = Detect_archive_type(packet);
+  Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("Unpacking " + name + "..", 9);
+  Run_unpacker(packet, Config.TempDir, Config.PacketDir, PacketArchiveType);
+  return Count_dir_files(Config.TempDir) > 0;
+}

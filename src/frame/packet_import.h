@@ -1,0 +1,18 @@
+// Packets in: new packets from the download directory into PacketDir under
+// a fresh name, and a stored packet unpacked into TempDir.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Offers each new packet of DownloadDir for import (in the window the
+// packet manager has drawn).
+void Check_downloads();
+// Whether the name matches one of the ten PacketMasks (case-sensitive).
+bool Matches_packet_mask(const std::string& name);
+// BASE.NNN: the name under which the file is stored in PacketDir.
+std::string Next_packet_name(const std::string& name);
+// Plain files in the directory.
+uint16_t Count_dir_files(const std::string& directory);
+// Unpacks PacketDir/name into an emptied TempDir; true when files came out.
+bool Unpack_packet(const std::string& name);

@@ -1,0 +1,113 @@
+// The conference lists. Each run works on its own list of Conference
+// entries (number and name, in control.dat order) and a position: the
+// highlighted entry, its line on the page and the first visible entry, all
+// counted from 0. Message counts come from the packet model by number.
+#include "reader/area_selection.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/config_record.h"
+#include "qwk/packet_model.h"
+#include "ui/keyboard.h"
+#include "ui/list_key.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int PageLines = 15;
+constexpr int WindowWidth = 60;
+constexpr int WindowHeight = 16;
+constexpr int NameWidth = 40;
+// The list position is 16-bit signed; a stranger's control.dat may list
+// up to 65536 conferences, and the ones past this are not offered.
+constexpr std::size_t MaxEntries = 32767;
+
+// A stranger's table may hold numbers outside the counted range.
+uint16_t Message_count(int number) {
+  if (number < 0 || number > MaxConferenceNumber) return 0;
+  return Packet.ConferenceMessageCounts[static_cast<std::size_t>(number)];
+}
+
+std::string Right_aligned(int value, std::size_t width) {
+  std::string s = std::to_string(value);
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+void Draw_line(int left, int row, const Conference& entry, bool highlighted) {
+  Text_color(highlighted ? Config.WindowHighlight : Config.WindowFg);
+  // Padded to the name's column so a four-digit number leaves no digit
+  // behind when a shorter one takes its line.
+  Write_at(left + 3, row, Padded("#" + Right_aligned(entry.Number, 3), 5));
+  Write_at(left + 8, row, Padded(entry.Name.str(), NameWidth));
+  Write_at(left + 52, row, std::to_string(Message_count(entry.Number)) + "  ");
+}
+
+// The page always has lines entries to show: lines is at most the count
+// and first at most count - lines.
+void Draw_page(int left, int top, const std::vector<Conference>& entries, int16_t cursor, int16_t first,
+               int lines) {
+  Wait_retrace();
+  for (int k = 0; k < lines; ++k) {
+    Draw_line(left, top + 1 + k, entries[static_cast<std::size_t>(first + k)], first + k == cursor);
+  }
+}
+
+// The shared window and key loop; highlight is an index into entries.
+int Run_list(int left, int top, const std::vector<Conference>& entries, int highlight, const std::string& title) {
+  const uint16_t count = static_cast<uint16_t>(entries.size() < MaxEntries ? entries.size() : MaxEntries);
+  const uint16_t lines = count < PageLines ? count : PageLines;
+  // A current conference without messages listed after the last one that
+  // has them would point past the end: the last entry takes the highlight.
+  if (highlight >= count) highlight = count > 0 ? count - 1 : 0;
+
+  int16_t cursor = static_cast<int16_t>(highlight);
+  int16_t row = static_cast<int16_t>(highlight % PageLines);
+  int16_t first = static_cast<int16_t>(cursor - row);
+  if (first + lines > count) {
+    first = static_cast<int16_t>(count - lines);
+    row = static_cast<int16_t>(cursor - first);
+  }
+
+  Draw_window(left, top, left + WindowWidth, top + WindowHeight, Config.WindowBg, Config.WindowFg, title);
+  Draw_page(left, top, entries, cursor, first, lines);
+  for (;;) {
+    uint8_t key = Read_key();
+    if (List_key(cursor, row, first, count, lines, key) != 0) Draw_page(left, top, entries, cursor, first, lines);
+    if (key == Key::Esc) return -1;
+    // An empty list has nothing to choose: Enter cancels.
+    if (key == Key::Enter) return count > 0 ? entries[static_cast<std::size_t>(cursor)].Number : -1;
+  }
+}
+
+}  // namespace
+
+int Area_jump_list(int left, int top, int current) {
+  std::vector<Conference> entries;
+  int highlight = 0;
+  for (const Conference& entry : Packet.ConferenceTable) {
+    // Noted before copying, so a current conference without messages
+    // leaves the highlight on the next one that has them.
+    if (entry.Number == current) highlight = static_cast<int>(entries.size());
+    if (Message_count(entry.Number) != 0) entries.push_back(entry);
+  }
+  return Run_list(left, top, entries, highlight, "");
+}
+
+int Select_conference(int left, int top, int current) {
+  int highlight = 0;
+  for (std::size_t i = 0; i < Packet.ConferenceTable.size() && i < MaxEntries; ++i) {
+    if (Packet.ConferenceTable[i].Number == current) {
+      highlight = static_cast<int>(i);
+      break;
+    }
+  }
+  return Run_list(left, top, Packet.ConferenceTable, highlight, "Select a conference");
+}

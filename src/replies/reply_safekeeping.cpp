@@ -1,0 +1,107 @@
+// Reply sets and reply packets turned back into replies.
+//
+// A reply set is ReplyDir/BbsId.rpl, an archive of everything in RepWorkDir
+// (n.txt, n.hdr, the BbsId.id marker) in the open packet's archive format,
+// with an identical copy in ReplyDir/backup that the program never reads.
+// A reply packet is UploadDir/BbsId.rep, holding the message file BbsId.msg.
+#include "replies/reply_safekeeping.h"
+
+#include "config/config_record.h"
+#include "frame/archivers.h"
+#include "frame/bbs_record.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "host/process.h"
+#include "qwk/packet_model.h"
+#include "reader/reader_screen.h"
+#include "replies/reply_store.h"
+#include "ui/file_utils.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace {
+
+void Redraw_screen() {
+  Clear_text_tail();
+  Draw_text();
+  Draw_header();
+}
+
+void Save_failed() {
+  Draw_window(5, DialogTop + 4, 75, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("Unexpected error: Failed to save replies. Files are left untouched.", DialogTop + 5);
+  Read_key();
+}
+
+// The directory with the separator the name after it needs.
+std::string With_separator(const std::string& directory) {
+  if (!directory.empty() && directory.back() == '/') return directory;
+  return directory + "/";
+}
+
+}  // namespace
+
+void Save_replies(const std::string& bbs_id) {
+  std::string id = Safe_bbs_id(bbs_id);
+  std::string set = id + ".rpl";
+  std::string saved = With_separator(Config.ReplyDir) + set;
+
+  DirGuard back;
+  if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
+
+  if (Count_files("*.*") > 0 && ReplyCount > 0) {
+    std::string marker = id + ".id";
+    DosFile file;
+    if (!file.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
+    if (!file.close()) Run_time_error("close", marker);
+
+    // A set left here by an earlier run would pass for this run's archive
+    // when packing fails, and the replies would be deleted unsaved.
+    Delete_file(set);
+    Run_packer(Shell_quote(set), PacketArchiveType);
+    if (!File_is_regular(set)) {
+      Save_failed();
+      return;
+    }
+    // Only a set safely in ReplyDir lets the replies go.
+    if (Copy_file(set, saved) != 0) {
+      Save_failed();
+      return;
+    }
+    Copy_file(set, With_separator(Config.ReplyDir) + "backup/" + set);
+    Delete_files(Config.RepWorkDir, "*.*");
+  }
+
+  if (ReplyCount == 0 && File_is_regular(saved)) Delete_file(saved);
+}
+
+void Open_reply_packet() {
+  std::string id = Safe_bbs_id(Packet.BbsId.str());
+  std::string packet = With_separator(Config.UploadDir) + id + ".rep";
+  if (!File_is_regular(packet)) {
+    Message_box("Reply packet not found");
+    Redraw_screen();
+    return;
+  }
+
+  if (ReplyCount > 0) {
+    Draw_window(3, DialogTop + 2, 78, DialogTop + 6, Config.WindowBg, Config.WindowFg, "Replies already exist");
+    Write_centered("You might mix up old replies with existing ones. Continue (Y/n)?", DialogTop + 4);
+    uint8_t key = Read_key();
+    if (Key_pressed()) Read_key();
+    if (key == 'n' || key == 'N') {
+      Redraw_screen();
+      return;
+    }
+  }
+
+  Run_unpacker(packet, Config.TempDir, Config.UploadDir, Detect_archive_type(packet));
+  std::string messages = With_separator(Config.TempDir) + id + ".msg";
+  Import_replies(messages);
+  Delete_file(messages);
+
+  Load_replyindex();
+  // The question's window would otherwise stay over the text.
+  Redraw_screen();
+  Show_status("Replies appended.");
+}

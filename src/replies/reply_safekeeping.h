@@ -1,0 +1,14 @@
+// Keeping a BBS's replies safe between packets and runs: packed into
+// ReplyDir/BbsId.rpl (and a backup copy) when its packet closes, and a
+// reply packet already sent turned back into replies ("openrep").
+#pragma once
+
+#include <string>
+
+// Packs RepWorkDir into the BBS's reply set and empties it; with no replies,
+// removes the saved set (the backup stays).
+void Save_replies(const std::string& bbs_id);
+
+// The command "openrep": the replies of UploadDir/BbsId.rep come back into
+// the store after the existing ones.
+void Open_reply_packet();

@@ -1,0 +1,296 @@
+// The packet manager end to end: the whole program on the headless backend,
+// in a home with a download directory, real archives and real archivers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/config_record.h"
+#include "frame/packet_info.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PacketBuilder Mybbs_packet() {
+  PacketBuilder p;
+  p.bbs("My Own BBS", "MYBBS").user("JOHN SMITH");
+  p.conference(0, "Main Board").conference(1, "Chat");
+  p.message({.Conference = 0, .From = "SYSOP", .To = "JOHN SMITH", .Subject = "Welcome", .Text = "Hello John"});
+  p.message({.Conference = 1, .From = "JOHN SMITH", .To = "ALL", .Subject = "Hi all", .Text = "Hi there"});
+  for (int i = 0; i < 38; ++i) p.message({.Conference = 1, .Subject = "Chat " + std::to_string(i)});
+  return p;
+}
+
+std::string Row(const VideoMemory& screen, int row) { return Screen_row(screen, row); }
+
+}  // namespace
+
+TEST(PacketManager, NoMailScreenQuitsOnCapitalD) {
+  TempDir home;
+  Prepare_home(home.path());
+  HeadlessRun run(home.path());
+  run.keys().snap("no mail");
+  run.keys().type("D");
+  EXPECT_EQ(run.start(), 0);
+  const VideoMemory& s = run.snapshot("no mail");
+  EXPECT_EQ(Row(s, 1), "   Zantrel 1.16");
+  EXPECT_EQ(Row(s, 2), "                              * Packet Manager *");
+  EXPECT_EQ(Row(s, 6), "                                 -- No mail --");
+  EXPECT_EQ(Row(s, 10), "           There are no mail packets to be read in PACKET directory.");
+  EXPECT_EQ(Row(s, 11), "         Press D to check download directory or anything else to quit.");
+  EXPECT_EQ(s.at(1, 1).Attr, 0x4F);  // title colours
+  EXPECT_EQ(s.at(1, 3).Attr, 0x17);
+  EXPECT_NE(run.console().find("Thanks for using Zantrel 1.16"), std::string::npos);
+}
+
+// Importing, opening, reading and closing a zipped packet; what the records
+// hold afterwards and what the list shows.
+TEST(PacketManager, ImportOpenReadAndClose) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("d");
+  run.keys().snap("offer");
+  run.keys().type("y");
+  run.keys().snap("list");
+  run.keys().type("<Enter>");
+  run.keys().snap("reader");
+  for (int i = 0; i < 29; ++i) run.keys().type("<Enter>");
+  run.keys().type("<A-x>");
+  run.keys().snap("after");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+
+  EXPECT_NE(Row(run.snapshot("offer"), 10).find("File: MYBBS.QWK Size: "), std::string::npos);
+  EXPECT_NE(Row(run.snapshot("offer"), 11).find("Handle as a new packet (y/n)?"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home.file("download/MYBBS.QWK")));
+  EXPECT_TRUE(fs::exists(home.file("PACKET/MYBBS.000")));
+
+  const VideoMemory& list = run.snapshot("list");
+  EXPECT_EQ(Row(list, 4), "                            - Select mail packet -");
+  EXPECT_EQ(Row(list, 6), "   File name     Size       Date     Fr/To  Read  BBS name");
+  EXPECT_EQ(Row(list, 8).substr(0, 15), "   MYBBS    000");
+  EXPECT_EQ(Row(list, 8).substr(37, 30), " 0/0     0%  Unknown BBS");
+  EXPECT_EQ(Row(list, 25), "       [esc] - quit  *  [d] - check downloads  *  [del] - delete packet");
+
+  const VideoMemory& reader = run.snapshot("reader");
+  EXPECT_EQ(Row(reader, 1).substr(0, 13), " @ My Own BBS");
+  EXPECT_EQ(Row(reader, 4), " Subject: Welcome");
+  EXPECT_EQ(Row(reader, 25), "There is 1 message addressed to you.");
+
+  // 30 of 40 messages read: 75%; one from and one to the user.
+  const VideoMemory& after = run.snapshot("after");
+  EXPECT_EQ(Row(after, 8).substr(37, 30), " 1/1    75%  My Own BBS");
+
+  // packinfo.dat: one record for MYBBS.000 with its counts.
+  std::string info = Read_file(home.file("packinfo.dat"));
+  ASSERT_EQ(info.size(), 64u);
+  PacketInfo record;
+  std::memcpy(&record, info.data(), sizeof record);
+  EXPECT_EQ(record.InfoName.str(), "MYBBS.000");
+  EXPECT_EQ(record.InfoLastMessage, 29);
+  EXPECT_EQ(record.InfoReadCount, 30);
+  EXPECT_EQ(record.InfoBbsName.str(), "My Own BBS");
+  EXPECT_EQ(record.InfoFromOrTo, 2);
+  EXPECT_EQ(record.InfoToYou, 1);
+  EXPECT_EQ(record.InfoMessages, 40);
+  // The BBS record and the bookmark file.
+  std::string inf = Read_file(home.file("MYBBS.inf"));
+  ASSERT_EQ(inf.size(), 219u);
+  EXPECT_EQ(inf.substr(0, 11), std::string("\x0A") + "My Own BBS");
+  EXPECT_EQ(inf.substr(33, 6), std::string("\x05") + "MYBBS");
+  std::string bookmarks = Read_file(home.file("PACKET/BOOKMARK/MYBBS.000"));
+  ASSERT_EQ(bookmarks.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(bookmarks[static_cast<std::size_t>(i)], i < 30 ? 1 : 0) << i;
+  EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
+}
+
+TEST(PacketManager, ImportNumbersAfterTheHighestStoredPacket) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.007")));
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_TRUE(fs::exists(home.file("PACKET/MYBBS.008")));
+}
+
+TEST(PacketManager, ArjPacketOpens) {
+  TempDir home;
+  Prepare_home(home.path());
+  if (std::system("command -v arj >/dev/null") != 0) GTEST_SKIP() << "arj is not installed";
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK"), "arj"));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Enter>");
+  run.keys().snap("reader");
+  run.keys().type("<A-d>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("reader"), 4), " Subject: Welcome");
+}
+
+TEST(PacketManager, DeletingTheOnlyPacketShowsNoMail) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+  HeadlessRun run(home.path());
+  run.keys().type("<Del>");
+  run.keys().snap("question");
+  run.keys().type("y");
+  run.keys().snap("no mail");
+  run.keys().type("x");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_NE(Row(run.snapshot("question"), 12).find("Do you really want to delete MYBBS.000? (y/N)"),
+            std::string::npos);
+  EXPECT_EQ(Row(run.snapshot("no mail"), 6), "                                 -- No mail --");
+  EXPECT_FALSE(fs::exists(home.file("PACKET/MYBBS.000")));
+  // The record stays, with zero counts.
+  EXPECT_EQ(Read_file(home.file("packinfo.dat")).substr(0, 10), std::string("\x09") + "MYBBS.000");
+}
+
+// 20 packets, the selection on entry 10 at row 10: PgDn selects entry 18.
+TEST(PacketManager, PageDownOnTwentyPackets) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.PacketSortKey = 0; });
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PACKET/P.%03d", i);
+    Write_file(home.file(name), "PK");
+  }
+  HeadlessRun run(home.path());
+  for (int i = 0; i < 10; ++i) run.keys().type("<Down>");
+  run.keys().type("<PgDn>");
+  run.keys().snap("pgdn");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  // Sorted by extension, highest first: entry 18 is P.001; ListTop 4, ListRow 14.
+  const VideoMemory& s = run.snapshot("pgdn");
+  EXPECT_EQ(Row(s, 8).substr(0, 15), "   P        015");
+  EXPECT_EQ(Row(s, 8 + 14).substr(0, 15), "   P        001");
+  EXPECT_EQ(s.at(4, 8 + 14).Attr, 0x1F);  // highlighted
+}
+
+namespace {
+
+// A stored reply n of the BBS, as composing leaves it in REPWORK.
+void Leave_reply(const std::string& home, int n, const std::string& bbs) {
+  TestMessage m;
+  m.Subject = "Reply " + std::to_string(n);
+  std::string header = Qwk_header_block(m, 0, 2);
+  header += static_cast<char>(n);
+  header += '\0';
+  Write_file(home + "/REPWORK/" + std::to_string(n) + ".hdr", header);
+  Write_file(home + "/REPWORK/" + std::to_string(n) + ".txt", "Reply text\r\n");
+  Write_file(home + "/REPWORK/" + bbs + ".id", "");
+}
+
+struct Stranded : ::testing::Test {
+  TempDir home;
+  void SetUp() override {
+    Prepare_home(home.path());
+    ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+    Leave_reply(home.path(), 0, "OTHER");
+    Leave_reply(home.path(), 1, "OTHER");
+  }
+};
+
+}  // namespace
+
+TEST_F(Stranded, CrashNoticeNamesTheBbsAndRecoveryUsesTheReplies) {
+  HeadlessRun run(home.path());
+  run.keys().snap("notice");
+  run.keys().type("x");
+  run.keys().type("<Enter>");
+  run.keys().snap("question");
+  run.keys().type("1");
+  run.keys().snap("reader");
+  run.keys().type("<A-x>");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  std::string notice = Screen_text(run.snapshot("notice"));
+  for (const char* line : {"* Reply packet already open *", "Zantrel probably crashed last time and left",
+                           "replies unsaved. They are still stored on the", "hard disk, but need to be recovered.",
+                           "Open a OTHER mailpacket (OTHER.*)", "and select alternative 1."})
+    EXPECT_NE(notice.find(line), std::string::npos) << line;
+  std::string question = Screen_text(run.snapshot("question"));
+  for (const char* line : {"Replypack of OTHER already open.", "1) use it instead of opening a new one (recovery)",
+                           "2) open packed replies normally and delete existing ones",
+                           "3) abort and return to Packet Manager (default)",
+                           "!NOTE! Existing replies are *NOT* to this BBS!"})
+    EXPECT_NE(question.find(line), std::string::npos) << line;
+  EXPECT_EQ(Row(run.snapshot("reader"), 4), " Subject: Welcome");
+  // Closed: the recovered replies went into the BBS's reply set and its backup.
+  EXPECT_TRUE(fs::is_empty(home.file("REPWORK")));
+  EXPECT_TRUE(fs::exists(home.file("REPLY/MYBBS.rpl")));
+  EXPECT_TRUE(fs::exists(home.file("REPLY/backup/MYBBS.rpl")));
+}
+
+TEST_F(Stranded, SecondAnswerDropsTheStrandedReplies) {
+  HeadlessRun run(home.path());
+  run.keys().type("x<Enter>2");
+  run.keys().snap("reader");
+  run.keys().call([this] { EXPECT_TRUE(fs::is_empty(home.file("REPWORK"))); });
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("reader"), 4), " Subject: Welcome");
+  EXPECT_FALSE(fs::exists(home.file("REPLY/MYBBS.rpl")));
+}
+
+TEST_F(Stranded, ThirdAnswerAbortsAndTouchesNothing) {
+  HeadlessRun run(home.path());
+  run.keys().type("x<Enter>3");
+  run.keys().snap("list");
+  run.keys().type("x<Esc>");  // the replies are still there: the notice again
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_NE(Screen_text(run.snapshot("list")).find("* Reply packet already open *"), std::string::npos);
+  EXPECT_TRUE(fs::exists(home.file("REPWORK/0.txt")));
+  EXPECT_TRUE(fs::exists(home.file("REPWORK/1.hdr")));
+  EXPECT_TRUE(fs::exists(home.file("REPWORK/OTHER.id")));
+  EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
+}
+
+TEST(PacketManager, FailingPackerKeepsTheReplies) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.ArchiverCommands[1] = "false"; });
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+  Leave_reply(home.path(), 0, "MYBBS");
+  HeadlessRun run(home.path());
+  run.keys().type("x<Enter>1<A-x>");
+  run.keys().snap("box");
+  run.keys().type("xx<Esc>");  // the box, then the notice of replies left behind
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_NE(Screen_text(run.snapshot("box")).find("Unexpected error: Failed to save replies. Files are left untouched."),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(home.file("REPWORK/0.txt")));
+  EXPECT_FALSE(fs::exists(home.file("REPLY/MYBBS.rpl")));
+}
+
+// The real packets, zipped as a BBS sends them, import and open.
+TEST(PacketManager, RealPacketsImportAndOpen) {
+  const fs::path fixtures = fs::path(ZANTREL_FIXTURES_DIR) / "qwk-real";
+  if (!fs::is_directory(fixtures)) GTEST_SKIP() << "no real packets at " << fixtures << " (the shared fixtures are absent)";
+  TempDir home;
+  Prepare_home(home.path());
+  fs::copy_file(fixtures / "vision3-gen" / "VISION3.QWK", home.file("download/VISION3.QWK"));
+  std::string zip = "cd '" + (fixtures / "pcboard-jamjam").string() + "' && zip -jq '" + home.file("download/PCBOARD.QWK") +
+                    "' control.dat messages.dat 000.ndx";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  HeadlessRun run(home.path());
+  run.keys().type("dyy");  // both offered
+  run.keys().snap("list");
+  run.keys().type("<Enter>");
+  run.keys().snap("first");
+  run.keys().type("<A-x><Down><Enter>");
+  run.keys().snap("second");
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  std::string both = Screen_text(run.snapshot("first")) + Screen_text(run.snapshot("second"));
+  EXPECT_NE(both.find("ViSiON/3 BBS"), std::string::npos) << both;
+  EXPECT_NE(both.find(" Subject: test"), std::string::npos) << both;
+  EXPECT_NE(both.find("SYSOP => ALL"), std::string::npos) << both;
+}

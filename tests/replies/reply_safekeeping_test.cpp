@@ -1,0 +1,253 @@
+// Reply sets packed with the real zip when a packet closes, and reply
+// packets brought back with "openrep" typed in the reader; judged by the
+// files in the directories and the cells of the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "config/config_file.h"
+#include "frame/archivers.h"
+#include "frame/bbs_record.h"
+#include "host/headless_backend.h"
+#include "host/process.h"
+#include "host/video.h"
+#include "qwk/packet_model.h"
+#include "replies/reply_safekeeping.h"
+#include "replies/reply_store.h"
+#include "support/headless_run.h"
+#include "support/packet_builder.h"
+#include "support/reader_run.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Files_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A reply as composing leaves it: the body and a 130-byte header.
+void Store(int n, const std::string& body) {
+  Write_file(Reply_text_path(n), body);
+  std::string trailer{static_cast<char>(n), '\0'};
+  Write_file(Reply_header_path(n), Qwk_header_block({.Subject = "Reply " + std::to_string(n)}, n, 2) + trailer);
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+struct SaveReplies : ::testing::Test {
+  TempDir home;
+  std::string before = fs::current_path();
+  HeadlessBackend backend;
+
+  void SetUp() override {
+    Set_backend(&backend);
+    ASSERT_EQ(::chdir(home.path().c_str()), 0);
+    Set_default_values();
+    for (const char* dir : {"REPLY/backup", "REPWORK", "TEMP"}) fs::create_directories(home.file(dir));
+    Set_screenmode(0);
+    Packet.BbsId = "MYBBS";
+    PacketArchiveType = 1;
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    Set_backend(nullptr);
+  }
+
+  std::string work() const { return Config.RepWorkDir.str(); }
+  std::string reply_dir() const { return Config.ReplyDir.str(); }
+};
+
+}  // namespace
+
+TEST_F(SaveReplies, TwoRepliesGoIntoTheSetAndItsBackup) {
+  Store(0, "First reply\r\n");
+  Store(1, "Second\nwith LF\n");
+  Load_replyindex();
+  std::set<std::string> stored = Files_in(work());
+
+  Save_replies("MYBBS");
+  EXPECT_TRUE(Files_in(work()).empty());
+  EXPECT_EQ(Files_in(reply_dir()), (std::set<std::string>{"MYBBS.rpl", "backup"}));
+  EXPECT_EQ(Files_in(reply_dir() + "/backup"), std::set<std::string>{"MYBBS.rpl"});
+  std::string set = Read_file(reply_dir() + "/MYBBS.rpl");
+  EXPECT_EQ(Read_file(reply_dir() + "/backup/MYBBS.rpl"), set);
+  EXPECT_EQ(set.substr(0, 2), "PK");
+  EXPECT_EQ(fs::current_path(), home.path());
+
+  std::string out = home.file("out");
+  ASSERT_EQ(Shell("unzip -qq " + Shell_quote(reply_dir() + "/MYBBS.rpl") + " -d " + Shell_quote(out)), 0);
+  stored.insert("MYBBS.id");
+  EXPECT_EQ(Files_in(out), stored);
+  EXPECT_EQ(Read_file(out + "/1.txt"), "Second\nwith LF\n");
+  EXPECT_EQ(Read_file(out + "/MYBBS.id"), "");
+}
+
+TEST_F(SaveReplies, NoRepliesRemoveTheSetButNotItsBackup) {
+  Write_file(reply_dir() + "/MYBBS.rpl", "old set");
+  Write_file(reply_dir() + "/backup/MYBBS.rpl", "old set");
+  Write_file(reply_dir() + "/OTHER.rpl", "another BBS");
+  Load_replyindex();
+  ASSERT_EQ(ReplyCount, 0);
+
+  Save_replies("MYBBS");
+  EXPECT_EQ(Files_in(reply_dir()), (std::set<std::string>{"OTHER.rpl", "backup"}));
+  EXPECT_EQ(Read_file(reply_dir() + "/backup/MYBBS.rpl"), "old set");
+}
+
+TEST_F(SaveReplies, WithoutAnArchiveTheRepliesStayAndTheUserIsTold) {
+  const struct {
+    const char* name;
+    uint8_t type;
+    const char* pack_command;
+    bool stale_set;  // a set left in the work directory by an earlier run
+    bool blocked;    // ReplyDir cannot take the set
+  } cases[] = {
+      {"unrecognised type", 0, "", false, false},
+      {"unrecognised type, old set lying there", 0, "", true, false},
+      {"packer that makes nothing", 1, "true", false, false},
+      {"set cannot be copied to ReplyDir", 1, nullptr, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set_default_values();
+    fs::remove_all(work());
+    fs::create_directories(work());
+    fs::remove_all(reply_dir() + "/MYBBS.rpl");
+    fs::remove(reply_dir() + "/backup/MYBBS.rpl");
+    if (c.blocked)
+      fs::create_directories(reply_dir() + "/MYBBS.rpl");
+    else
+      Write_file(reply_dir() + "/MYBBS.rpl", "saved before");
+    Store(0, "Keep me\r\n");
+    if (c.stale_set) Write_file(work() + "/MYBBS.rpl", "PK stale");
+    Load_replyindex();
+    PacketArchiveType = c.type;
+    if (c.pack_command) Config.ArchiverCommands[Pack_command_index(1)] = c.pack_command;
+    backend.snap(c.name);
+    backend.type("x");
+
+    Save_replies("MYBBS");
+    EXPECT_TRUE(backend.script_done());
+    const Snapshot* box = backend.snapshot(c.name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Screen_row(box->Screen, DialogTop + 5),
+              "    │ Unexpected error: Failed to save replies. Files are left untouched. │");
+    EXPECT_EQ(Read_file(Reply_text_path(0)), "Keep me\r\n");
+    EXPECT_TRUE(fs::exists(Reply_header_path(0)));
+    EXPECT_TRUE(fs::exists(work() + "/MYBBS.id"));
+    EXPECT_EQ(Read_file(reply_dir() + "/MYBBS.rpl"), c.blocked ? "" : "saved before");
+    EXPECT_FALSE(fs::exists(reply_dir() + "/backup/MYBBS.rpl"));
+    EXPECT_EQ(fs::current_path(), home.path());
+  }
+}
+
+namespace {
+
+PacketBuilder One_message() {
+  PacketBuilder p;
+  p.conference(0, "Main").message({.Subject = "Hello"});
+  return p;
+}
+
+// UploadDir/TESTBBS.rep, zipped as the reply packet builder leaves it.
+void Write_reply_packet(const std::string& home, const std::string& messages) {
+  std::string scratch = home + "/scratch";
+  Write_file(scratch + "/TESTBBS.msg", messages);
+  fs::create_directories(home + "/UPLOAD");
+  ASSERT_EQ(Shell("zip -jq " + Shell_quote(home + "/UPLOAD/TESTBBS.rep") + " " + Shell_quote(scratch + "/TESTBBS.msg")),
+            0);
+}
+
+std::string Two_messages() {
+  std::string out = "TESTBBS" + std::string(121, ' ');
+  out += Qwk_header_block({.Subject = "Old one", .Blocks = "2"}, 0, 0) + "old one\xE3" + std::string(120, ' ');
+  out += Qwk_header_block({.Subject = "Old two", .Blocks = "2"}, 1, 0) + "old two\xE3" + std::string(120, ' ');
+  return out;
+}
+
+void Start_with_replies(ReaderRun& run, int count) {
+  Config.UploadDir = run.home() + "/UPLOAD";
+  for (int n = 0; n < count; ++n) Store(n, "mine " + std::to_string(n) + "\r\n");
+  Load_replyindex();
+}
+
+}  // namespace
+
+TEST(OpenReplyPacket, NotFound) {
+  ReaderRun run(One_message());
+  Start_with_replies(run, 0);
+  run.keys().type("<Tab>openrep<Enter>");
+  run.keys().snap("box");
+  run.keys().type("x");
+  run.keys().snap("after");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("box"), DialogTop + 4), "                  │         Reply packet not found          │");
+  EXPECT_EQ(Screen_row(run.snapshot("after"), DialogTop + 4).find("Reply packet not found"), std::string::npos);
+  EXPECT_TRUE(Files_in(Config.RepWorkDir).empty());
+}
+
+TEST(OpenReplyPacket, ExistingRepliesAndNo) {
+  ReaderRun run(One_message());
+  Start_with_replies(run, 1);
+  Write_reply_packet(run.home(), Two_messages());
+  run.keys().type("<Tab>openrep<Enter>");
+  run.keys().snap("question");
+  run.keys().type("n");
+  run.keys().snap("after");
+  run.start();
+
+  const VideoMemory& question = run.snapshot("question");
+  EXPECT_EQ(Screen_row(question, DialogTop + 2),
+            "  ┌───────────────────────── Replies already exist ──────────────────────────┐");
+  EXPECT_EQ(Screen_row(question, DialogTop + 4),
+            "  │    You might mix up old replies with existing ones. Continue (Y/n)?      │");
+  EXPECT_EQ(Screen_text(run.snapshot("after")).find("Replies already exist"), std::string::npos);
+  EXPECT_EQ(Files_in(Config.RepWorkDir), (std::set<std::string>{"0.hdr", "0.txt"}));
+  EXPECT_EQ(Files_in(Config.TempDir).count("TESTBBS.msg"), 0u);
+  EXPECT_EQ(ReplyCount, 1);
+}
+
+TEST(OpenReplyPacket, RepliesComeBackAfterTheExistingOnes) {
+  const struct {
+    const char* name;
+    int existing;
+    std::string keys;  // the answer to the question, when there is one
+  } cases[] = {
+      {"no replies yet", 0, ""},
+      {"two replies, Enter", 2, "<Enter>"},
+      {"one reply, y", 1, "y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(One_message());
+    Start_with_replies(run, c.existing);
+    Write_reply_packet(run.home(), Two_messages());
+    run.keys().type("<Tab>openrep<Enter>" + c.keys);
+    run.keys().snap("after");
+    run.start();
+
+    EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "Replies appended.");
+    EXPECT_EQ(Screen_text(run.snapshot("after")).find("Replies already exist"), std::string::npos);
+    EXPECT_EQ(ReplyCount, c.existing + 2);
+    int first = c.existing;
+    EXPECT_EQ(Read_file(Reply_text_path(first)), "old one\r\n");
+    EXPECT_EQ(Read_file(Reply_text_path(first + 1)), "old two\r\n");
+    EXPECT_EQ(std::string(ReplyIndex.back().Block.Subject, 7), "Old two");
+    EXPECT_EQ(int{ReplyIndex.back().Number}, first + 1);
+    if (c.existing > 0) {
+      EXPECT_EQ(Read_file(Reply_text_path(0)), "mine 0\r\n");
+    }
+    EXPECT_TRUE(fs::exists(Config.RepWorkDir.str() + "/TESTBBS.id"));
+    EXPECT_EQ(Files_in(Config.TempDir).count("TESTBBS.msg"), 0u);
+    EXPECT_TRUE(fs::exists(Config.UploadDir.str() + "/TESTBBS.rep"));
+  }
+}

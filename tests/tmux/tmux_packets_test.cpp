@@ -1,0 +1,62 @@
+// The packet manager and the reader in a real terminal: a packet in the
+// download directory is imported, opened, read and closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/process.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+#include "support/tmux_pane.h"
+
+namespace {
+
+std::string Row(const std::string& capture, std::size_t row) {
+  std::vector<std::string> lines = Lines(capture);
+  return row - 1 < lines.size() ? lines[row - 1] : "";
+}
+
+}  // namespace
+
+TEST(TmuxPackets, ImportReadAndClose) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "First one", .Text = "Hello \x84\x94\x86\nSecond line"});
+  packet.message({.From = "ANN", .To = "ALL", .Subject = "Second one", .Text = "> quoted\nplain"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("download/TMUXBBS.QWK")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"-- No mail --"}), 0) << pane.capture();
+  pane.send_keys({"d"});
+  ASSERT_EQ(pane.wait_for({"Handle as a new packet (y/n)?"}), 0) << pane.capture();
+  pane.send_keys({"y"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  std::string list = pane.capture();
+  EXPECT_EQ(Row(list, 8).substr(0, 15), "   TMUXBBS  000");
+
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: First one"}), 0) << pane.capture();
+  std::string reader = pane.capture();
+  EXPECT_EQ(Row(reader, 1), " @ Tmux Test BBS                msg 1/2 (1/2)             2 rows     100%");
+  EXPECT_EQ(Row(reader, 3), " SYSOP => JOHN SMITH");
+  EXPECT_EQ(Row(reader, 5), "Hello äöå");
+  EXPECT_EQ(Row(reader, 6), "Second line");
+  EXPECT_EQ(Row(reader, 25), "There is 1 message addressed to you.");
+
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Second one"}), 0) << pane.capture();
+  EXPECT_EQ(Row(pane.capture(), 5), "> quoted");
+
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"TMUXBBS  000"}), 0) << pane.capture();
+  EXPECT_NE(Row(pane.capture(), 8).find("100%  Tmux Test BBS"), std::string::npos) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+  EXPECT_NE(pane.capture().find("Thanks for using Zantrel 1.16"), std::string::npos);
+}
