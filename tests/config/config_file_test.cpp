@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/env_setting.h"
 #include "config/config_file.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
@@ -31,27 +32,6 @@ constexpr std::size_t kVersion = 0, kProgramDir = 2, kPacketDir = 83, kReplyDir 
                       kMacroTexts = 1888, kPacketMasks = 2298, kHeaderBg = 2428, kListShowBookmark = 2464,
                       kSelectTagline = 2469, kReserved2 = 2470, kPackInfoCount = 2715, kFileSize = 2717;
 
-// Sets or clears an environment variable for one test, restoring it after.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The meaningful characters of the text at `offset`.
 std::string Text_at(const std::string& file, std::size_t offset) {

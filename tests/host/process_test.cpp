@@ -8,33 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "support/env_setting.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// Sets or clears an environment variable for one test, restoring it after.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A stand-in interpreter that writes its arguments, one a line, to `log`.
 std::string Recording_interpreter(const TempDir& dir, const std::string& log) {

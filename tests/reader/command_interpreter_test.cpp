@@ -9,6 +9,7 @@
 #include "frame/program_state.h"
 #include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 
@@ -172,12 +173,11 @@ TEST(CommandInterpreter, ExecRunsThroughTheCommandInterpreter) {
   std::string interpreter = run.home() + "/interpreter";
   Write_file(interpreter, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$PWD/ran\"\n");
   ASSERT_EQ(::chmod(interpreter.c_str(), 0755), 0);
-  ::setenv("COMSPEC", interpreter.c_str(), 1);
+  EnvSetting comspec("COMSPEC", interpreter.c_str());
   Commands c{run, {}, {}};
   c.type("exec");
   c.type("exec  dir   /w");
   run.start();
-  ::unsetenv("COMSPEC");
   EXPECT_EQ(Read_file(run.home() + "/ran"), "-c|dir /w|");
   EXPECT_EQ(run.keys().suspends(), 1);  // the empty exec ran nothing
 }
