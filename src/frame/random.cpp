@@ -6,6 +6,10 @@ namespace {
 constexpr int32_t One = 1 << 24;  // 1.0 at the generator's scale
 }
 
+// Until start-up seeds it from the clock, the generator stands on the
+// published seeds, so a draw never finds it empty.
+[[maybe_unused]] static const bool Seeded_at_load = (Seed_random(1802, 9373), true);
+
 void Seed_runtime_random(uint32_t seed) { Random.RuntimeSeed = seed; }
 
 uint16_t Runtime_random(uint16_t n) {
