@@ -52,14 +52,6 @@ bool Mask_matches(const std::string& mask, const std::string& name) {
   return p >= length;
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool Same_text_any_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 // The name without its extension: before the last dot, or all of it.
 std::string Base_of(const std::string& name) {
@@ -70,7 +62,7 @@ std::string Base_of(const std::string& name) {
 // The sequence number of a stored BASE.NNN, or -1 when the name is not one.
 int64_t Sequence_number(const std::string& stored, const std::string& base) {
   if (stored.size() <= base.size() + 1 || stored[base.size()] != '.') return -1;
-  if (!Same_text_any_case(stored.substr(0, base.size()), base)) return -1;
+  if (!Same_name_ignoring_case(stored.substr(0, base.size()), base)) return -1;
   std::string digits = stored.substr(base.size() + 1);
   if (digits.size() > MaxNumberDigits) return -1;
   int64_t number = 0;

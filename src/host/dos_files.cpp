@@ -14,13 +14,6 @@ namespace {
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool Same_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
-
 bool Exists_as_written(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -33,7 +26,7 @@ std::optional<std::string> Find_in_directory(const std::string& dir, const std::
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (Same_ignoring_case(name, component)) {
+    if (Same_name_ignoring_case(name, component)) {
       // Prefer the lexically smallest match, so two names differing only in
       // case always resolve the same way.
       if (!found || name < *found) found = name;
@@ -78,6 +71,13 @@ void Split_extension(const std::string& name, std::string& base, std::string& ex
 }
 
 }  // namespace
+
+bool Same_name_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
 
 std::string Resolve_path(const std::string& name) {
   if (name.empty() || Exists_as_written(name)) return name;

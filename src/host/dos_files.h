@@ -22,6 +22,9 @@
 // case. Components that match nothing are kept as given.
 std::string Resolve_path(const std::string& name);
 
+// Whether two file names are the same name to DOS (A-Z and a-z alike).
+bool Same_name_ignoring_case(const std::string& a, const std::string& b);
+
 bool File_is_regular(const std::string& name);
 bool Directory_is_there(const std::string& name);
 
