@@ -13,8 +13,12 @@
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
+#include "replies/compose_dialog.h"
 #include "replies/macro_expansion.h"
+#include "replies/reply_packet.h"
 #include "replies/reply_safekeeping.h"
+#include "replies/reply_store.h"
+#include "replies/write_reply.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -22,16 +26,6 @@
 InterpreterState Interpreter;
 
 namespace {
-
-void Redraw_text() {
-  Clear_text_tail();
-  Draw_text();
-}
-
-void Redraw_screen() {
-  Redraw_text();
-  Draw_header();
-}
 
 // Every change of the current message: leave the old one, show the new one.
 void Go_to_message(int32_t index) {
@@ -181,6 +175,45 @@ void Screen_mode(const std::string& s) {
 
 void Toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
+// Every 500th message written earns a window of its own.
+void Congratulate() {
+  int32_t written = BbsRecord.BbsMessagesWritten;
+  if (written <= 0 || written % 500 != 0) return;
+  Draw_window(10, DialogTop + 2, 70, DialogTop + 6, 4, 7, "");
+  Write_centered("Congratulations! You have written " + std::to_string(written) + " messages!", DialogTop + 4);
+  Read_key();
+  if (Key_pressed()) Read_key();
+  Redraw_screen();
+}
+
+void Reply(const std::string& s) {
+  if (Reply_limit_reached()) {
+    Show_status(ReplyLimitText);
+    return;
+  }
+  if (Compose_dialog(Word_of(s, 1) == "e" ? 0 : 1) == 0) {
+    Redraw_text();
+  } else {
+    Compose.ComposeStatus = Compose.ComposePublic ? ' ' : '+';
+    // A reply sent to another conference refers to nothing there.
+    Text<7> number = Reader.MessageView.Number;
+    if (Compose.ComposeConfChanged) Reader.MessageView.Number = "0";
+    Write_reply(Reader.TextBuffer, Reader.BufferSize, Compose.ComposeReceiver.str(), Compose.ComposeSubject.str(),
+                Compose.ComposeConference, Compose.ComposePasteFile.str());
+    Reader.MessageView.Number = number;
+  }
+  Congratulate();
+}
+
+void Reply_packet() {
+  if (ReplyCount > 0) {
+    Build_replypacket(Packet.BbsId.str());
+  } else {
+    Message_box("No replies written, can't create reply packet.");
+    Redraw_screen();
+  }
+}
+
 }  // namespace
 
 void Reset_interpreter_for_packet() {
@@ -265,6 +298,8 @@ void CommandInterpreter(const std::string& line) {
   }
   if (is("pop")) Pop_message();
   if (is("push")) Push_message();
+  if (is("r")) Reply(s);
+  if (is("rep")) Reply_packet();
   if (is("rot")) {
     Toggle(Reader.Rot13Mode);
     Load_message();

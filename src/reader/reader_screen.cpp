@@ -149,3 +149,13 @@ void Draw_percent() {
   Header_write(std::to_string(std::lround(p)) + "%  ");
   Fill_to(LastColumn);
 }
+
+void Redraw_text() {
+  Clear_text_tail();
+  Draw_text();
+}
+
+void Redraw_screen() {
+  Redraw_text();
+  Draw_header();
+}

@@ -11,3 +11,8 @@ void Clear_text_tail();
 void Draw_header();
 // The read percentage at column 70 of row 1.
 void Draw_percent();
+
+// After a dialog: the text area again ("redraw text").
+void Redraw_text();
+// After a dialog that covered the header too ("redraw screen").
+void Redraw_screen();

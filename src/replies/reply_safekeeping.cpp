@@ -21,12 +21,6 @@
 
 namespace {
 
-void Redraw_screen() {
-  Clear_text_tail();
-  Draw_text();
-  Draw_header();
-}
-
 void Save_failed() {
   Draw_window(5, DialogTop + 4, 75, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
   Write_centered("Unexpected error: Failed to save replies. Files are left untouched.", DialogTop + 5);

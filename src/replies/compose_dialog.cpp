@@ -1,0 +1,176 @@
+// The compose dialog on rows DialogTop + 2 .. DialogTop + 12: six items in
+// column 7, the selected one in WindowHighlight, the values in their
+// brackets from column 23 or 24.
+#include "replies/compose_dialog.h"
+
+#include <string>
+
+#include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "frame/program_state.h"
+#include "host/dos_files.h"
+#include "reader/area_selection.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "replies/macro_expansion.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/text_field.h"
+
+ComposeFields Compose;
+
+namespace {
+
+constexpr int ItemCount = 6;
+constexpr int LastItem = ItemCount - 1;
+
+int Item_row(int item) { return item == 0 ? DialogTop + 4 : DialogTop + 5 + item; }
+
+void Set_colour(int foreground) {
+  Text_color(foreground);
+  Text_background(Config.WindowBg);
+}
+
+std::string Right_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void Draw_item(int item, bool selected, int isReply) {
+  Set_colour(selected ? Config.WindowHighlight : Config.WindowFg);
+  int row = Item_row(item);
+  switch (item) {
+    case 0:
+      Write_at(7, row, isReply ? "Reply to current message" : "Enter a new message");
+      break;
+    case 1:
+      Write_at(7, row, "Conference     [    ]");
+      Write_at(23, row, Right_aligned(std::to_string(Compose.ComposeConference), 3));
+      break;
+    case 2:
+      Write_at(7, row, "Subject        [                           ]");
+      Write_at(24, row, Compose.ComposeSubject.str());
+      break;
+    case 3:
+      Write_at(7, row, "Receiver       [                           ]");
+      Write_at(24, row, Compose.ComposeReceiver.str());
+      break;
+    case 4:
+      Write_at(7, row, "File to paste  [                                          ]");
+      Write_at(24, row, Compose.ComposePasteFile.str());
+      break;
+    case 5:
+      Write_at(7, row, Compose.ComposePublic ? "Public " : "Private");
+      break;
+  }
+}
+
+void Draw_items(int selected, int isReply) {
+  for (int item = 0; item < ItemCount; ++item) Draw_item(item, item == selected, isReply);
+}
+
+void Draw_dialog(int selected, int isReply) {
+  Draw_window(5, DialogTop + 2, 75, DialogTop + 12, Config.WindowBg, Config.WindowFg, "");
+  Draw_items(selected, isReply);
+}
+
+// A text item edited in its brackets; @-codes in the answer are expanded.
+std::string Edit_text(int row, int width, const std::string& value) {
+  Set_colour(Config.WindowHighlight);
+  std::string answer = Expand_macros(Text_field(24, row, width, value));
+  return answer.substr(0, static_cast<std::size_t>(width));
+}
+
+void Start_fields(int isReply) {
+  const MessageViewData& view = Reader.MessageView;
+  Compose.ComposeConference = view.Header.Conference;
+  Compose.ComposeSubject = view.Subject.str();
+  Compose.ComposeReceiver = isReply ? view.From.str() : std::string("ALL");
+  Compose.ComposePasteFile = "";
+  Compose.ComposeIsReply = Compose.ComposeQuote = isReply ? 1 : 0;
+  Compose.ComposePublic = (view.Header.Status == '*' || view.Header.Status == '+') ? 0 : 1;
+  Compose.ComposeConfChanged = 0;
+}
+
+}  // namespace
+
+bool Email_area_in_force() {
+  uint16_t area = BbsRecord.BbsEmailArea;
+  return area < 32768 && area == Reader.MessageView.Header.Conference;
+}
+
+int Compose_dialog(int isReply) {
+  Start_fields(isReply);
+  int selected = 0;
+  Draw_dialog(selected, isReply);
+  for (;;) {
+    uint8_t key = Read_key();
+    switch (key) {
+      case Key::Esc:
+        return 0;
+      case Key::Down:
+        if (selected < LastItem) ++selected;
+        break;
+      case Key::Up:
+        if (selected > 0) --selected;
+        break;
+      case Key::Home:
+      case Key::PgUp:
+        selected = 0;
+        break;
+      case Key::End:
+      case Key::PgDn:
+        selected = LastItem;
+        break;
+      case Key::Del:
+        if (selected == 2) Compose.ComposeSubject = "";
+        if (selected == 3) Compose.ComposeReceiver = "";
+        if (selected == 4) Compose.ComposePasteFile = "";
+        break;
+      case Key::Enter:
+      case ' ':
+        switch (selected) {
+          case 0:
+            return 1;
+          case 1: {
+            int chosen = Select_conference(10, DialogTop + 1, Compose.ComposeConference);
+            if (chosen != -1) {
+              Compose.ComposeConference = static_cast<uint16_t>(chosen);
+              Compose.ComposeConfChanged = 1;
+            }
+            Clear_text_tail();
+            Draw_text();
+            Draw_dialog(selected, isReply);
+            break;
+          }
+          case 2:
+            Compose.ComposeSubject = Edit_text(DialogTop + 7, 25, Compose.ComposeSubject.str());
+            break;
+          case 3:
+            Compose.ComposeReceiver = Edit_text(DialogTop + 8, 25, Compose.ComposeReceiver.str());
+            break;
+          case 4: {
+            {
+              // Relative names, and the browser, start where the program lives.
+              DirGuard back;
+              Change_directory(Config.ProgramDir);
+              Program.InputBrowseEnabled = 1;
+              Compose.ComposePasteFile = Edit_text(DialogTop + 9, 40, Compose.ComposePasteFile.str());
+              Program.InputBrowseEnabled = 0;
+            }
+            Clear_text_tail();
+            Draw_text();
+            Draw_header();
+            Draw_dialog(selected, isReply);
+            break;
+          }
+          case 5:
+            Compose.ComposePublic = Compose.ComposePublic ? 0 : 1;
+            break;
+        }
+        break;
+      default:
+        continue;
+    }
+    Draw_items(selected, isReply);
+  }
+}

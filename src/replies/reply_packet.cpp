@@ -1,0 +1,146 @@
+// Building the reply packet from the reply store.
+//
+// The message file is a run of 128-byte blocks: block 0 the BBS identifier
+// padded with blanks, then for each reply n = 0..99 its header block and
+// its text blocks (lines ended by E3h, blanks up to the block's end). Every
+// header's block count is 1 plus the text blocks after it, counted from the
+// bytes really written.
+#include "replies/reply_packet.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "config/config_record.h"
+#include "frame/archivers.h"
+#include "frame/bbs_record.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "host/process.h"
+#include "reader/reader_screen.h"
+#include "replies/reply_store.h"
+#include "ui/file_utils.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+void Write_or_stop(DosFile& file, const std::string& bytes, const std::string& path) {
+  if (!file.write(bytes.data(), bytes.size())) Run_time_error("write", path);
+}
+
+// Empties the store but for the message file, in place: a detour through
+// ProgramDir would overwrite a file of that name there.
+void Delete_all_but(const std::string& keep) {
+  for (const DirEntry& entry : Find_files(".", "*.*"))
+    if (Upper_text(entry.Name) != Upper_text(keep)) Delete_file(entry.Name);
+}
+
+// The overwrite question for an older packet; true to go on.
+bool May_overwrite(const std::string& id, const std::string& rep) {
+  Draw_window(18, DialogTop + 4, 62, DialogTop + 9, Config.WindowBg, Config.WindowFg, "");
+  Write_at(21, DialogTop + 6, id + ".REP   " + File_date_text(rep) + "   " + File_size_text(rep) + " bytes");
+  Write_centered("Overwrite existing reply packet? (y/N)", DialogTop + 7);
+  uint8_t key = Read_key();
+  if (Key_pressed()) Read_key();
+  return key == 'y' || key == 'Y';
+}
+
+// The message file from block 0 and every stored reply.
+void Write_message_file(const std::string& bbsId, const std::string& name) {
+  DosFile msg;
+  if (!msg.open(name, DosFile::Mode::Create)) Run_time_error("create", name);
+  Write_or_stop(msg, Pad_text(bbsId.substr(0, QwkBlockSize), QwkBlockSize), name);
+
+  for (int n = 0; n < MaxReplies; ++n) {
+    std::string hdr_path = Reply_header_path(n);
+    if (!File_is_regular(hdr_path)) continue;
+    Update_blockcount(n);
+    char header[QwkBlockSize];
+    std::memset(header, ' ', sizeof header);
+    {
+      DosFile hdr(hdr_path, DosFile::Mode::Read);
+      if (!hdr.is_open()) Run_time_error("read", hdr_path);
+      hdr.read(header, sizeof header);
+    }
+    std::string txt_path = Reply_text_path(n);
+    std::string text = Read_whole_file(txt_path).value_or("");
+    std::string blocks = Qwk_text_blocks(text);
+    // The count the blocks really take, so a header never promises more or
+    // fewer blocks than follow it.
+    std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
+    std::memcpy(header + offsetof(QwkHeader, Blocks), count.data(), count.size());
+    Write_or_stop(msg, std::string(header, sizeof header), name);
+    Write_or_stop(msg, blocks, name);
+  }
+  if (!msg.close()) Run_time_error("close", name);
+}
+
+}  // namespace
+
+std::string Qwk_text_blocks(const std::string& text) {
+  std::string out;
+  std::string line;
+  bool open = false;
+  for (char c : text) {
+    if (c == '\x1A') break;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out += line;
+      out += QwkLineEnd;
+      line.clear();
+      open = false;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) {
+    out += line;
+    out += QwkLineEnd;
+  }
+  out.append(QwkBlockSize - out.size() % QwkBlockSize, ' ');
+  return out;
+}
+
+void Build_replypacket(const std::string& bbsId) {
+  if (ReplyCount == 0) return;
+  const std::string id = Safe_bbs_id(bbsId);
+  DirGuard back;
+  if (!Change_directory(Config.UploadDir)) {
+    Show_status("Error: Upload directory does not exist!");
+    Redraw_text();
+    return;
+  }
+  // Absolute, as the packer runs in RepWorkDir.
+  const std::string rep = Current_directory() + "/" + id + ".rep";
+  if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
+
+  if (File_is_regular(rep) && !May_overwrite(id, rep)) {
+    Show_status("Aborted.");
+    Redraw_text();
+    return;
+  }
+  Show_status("Reply pack created.");
+
+  const std::string msg = id + ".msg";
+  const std::string packed = id + ".rep";
+  Write_message_file(bbsId, msg);
+  Delete_all_but(msg);
+  Run_packer(Shell_quote(packed), PacketArchiveType);
+
+  // Only a packet safely in UploadDir lets the replies go.
+  if (File_is_regular(packed) && Copy_file(packed, rep) == 0) {
+    Delete_files(".", "*.*");
+    Load_replyindex();
+    Change_directory(back.saved());
+    Redraw_screen();
+    return;
+  }
+  Message_box("Failed to create reply pack! Restoring replies");
+  Delete_file(packed);
+  Import_replies(msg);
+  Delete_file(msg);
+  Change_directory(back.saved());
+  Redraw_screen();
+}

@@ -1,0 +1,274 @@
+// One reply from the compose fields to the pair n.txt / n.hdr in RepWorkDir.
+//
+// n.txt is DOS text written with CR LF line ends (the user's editor may
+// leave LF ones); n.hdr is the 128-byte QWK header block of the reply,
+// blank-padded text fields, followed by n as a 16-bit number.
+#include "replies/write_reply.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "frame/message_flags.h"
+#include "frame/program_state.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "host/process.h"
+#include "qwk/packet_model.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "replies/compose_dialog.h"
+#include "replies/macro_expansion.h"
+#include "replies/reply_store.h"
+#include "replies/taglines.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+const char* const ReplyLimitText = "Maximum amount of replies reached - create a reply pack!";
+
+namespace {
+
+constexpr const char* OpenFailedText = "Critical error: Failed to open file.";
+constexpr const char* CrLf = "\r\n";
+constexpr std::size_t QuoteLineLimit = 160;
+constexpr std::size_t PasteLineLimit = 255;
+
+std::time_t Local_clock() { return std::time(nullptr); }
+
+void Append_or_stop(DosFile& file, const std::string& bytes, const std::string& path) {
+  if (!bytes.empty() && !file.write(bytes.data(), bytes.size())) Run_time_error("write", path);
+}
+
+// The text lines of a DOS or Unix text file, up to a Ctrl-Z.
+std::vector<std::string> Text_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (char c : bytes) {
+    if (c == '\x1A') break;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+      open = false;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+std::string Two_digits(int value) {
+  std::string text = std::to_string(value % 100);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+void Put_field(char* field, std::size_t width, const std::string& value) {
+  std::string padded = Pad_text(value, static_cast<int>(width));
+  std::memcpy(field, padded.data(), width);
+}
+
+// The QWK header of the reply as it will go into the reply packet.
+ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::string& subject, uint16_t conference,
+                         int64_t qwk_size) {
+  ReplyHeader record;
+  QwkHeader& h = record.Block;
+  std::memset(&h, ' ', sizeof h);
+  h.Status = Compose.ComposeStatus;
+  Put_field(h.Number, sizeof h.Number, std::to_string(conference));
+  std::time_t now = Reply_clock();
+  std::tm local{};
+  localtime_r(&now, &local);
+  Put_field(h.Date, sizeof h.Date,
+            Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
+  Put_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  Put_field(h.To, sizeof h.To, receiver);
+  Put_field(h.From, sizeof h.From, Packet.UserName.str());
+  Put_field(h.Subject, sizeof h.Subject, subject);
+  std::string reference = Reader.MessageView.Number.str();
+  if (!Compose.ComposeIsReply || reference == "0") reference = "";
+  Put_field(h.Reference, sizeof h.Reference, reference);
+  Put_field(h.Blocks, sizeof h.Blocks, std::to_string(qwk_size / QwkBlockSize + 2));
+  h.Active = '\xE1';
+  h.Conference = conference;
+  h.LogicalNumber = 0;
+  h.NetTag = 0;
+  record.Number = n;
+  return record;
+}
+
+void Redraw_reader() {
+  Clear_text_tail();
+  Draw_text();
+  Draw_header();
+}
+
+}  // namespace
+
+std::time_t (*Reply_clock)() = Local_clock;
+
+bool Reply_limit_reached() { return ReplyCount >= MaxReplies || Reply_store_full(); }
+
+std::string Quote_prefix(const std::string& receiver, bool email_area, bool margin) {
+  if (receiver.empty()) return "";
+  std::string prefix;
+  if (receiver[0] != ' ') prefix += receiver[0];
+  std::size_t blank = receiver.size() >= 2 ? receiver.rfind(' ', receiver.size() - 2) : std::string::npos;
+  if (blank != std::string::npos) prefix += receiver[blank + 1];
+  prefix += "> ";
+  if (email_area) prefix = "> ";
+  if (margin) prefix = " " + prefix;
+  return prefix.substr(0, 12);
+}
+
+std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount, const std::string& prefix,
+                         bool cut_spaces, int max_length) {
+  std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max<int32_t>(textLength, 0)));
+  std::string out;
+  std::size_t pos = 0;
+  for (int32_t line_no = 0; line_no < lineCount && pos < end; ++line_no) {
+    std::string line;
+    while (pos < end && text[pos] != QwkLineEnd && line.size() < QuoteLineLimit) line += text[pos++];
+    if (pos < end && text[pos] == QwkLineEnd) ++pos;
+    std::size_t at = line.find("@SUBJECT");
+    std::string output;
+    if (at != std::string::npos && at < 4) {
+      output = line;
+    } else {
+      if (cut_spaces) {
+        std::size_t first = line.find_first_not_of(' ');
+        line.erase(0, first == std::string::npos ? line.size() : first);
+      }
+      output = prefix + line;
+    }
+    out += output.substr(0, static_cast<std::size_t>(std::max(max_length, 0))) + CrLf;
+  }
+  return out;
+}
+
+int Append_expanded(const std::string& target, const std::string& source) {
+  errno = 0;
+  DosFile out(target, DosFile::Mode::Append);
+  if (!out.is_open()) return errno != 0 ? errno : EIO;
+  std::optional<std::string> bytes = Read_whole_file(source);
+  if (!bytes) return 0;
+  for (std::string line : Text_lines(*bytes)) {
+    line.resize(std::min(line.size(), PasteLineLimit));
+    Append_or_stop(out, Expand_macros(line) + CrLf, target);
+  }
+  if (!out.close()) Run_time_error("close", target);
+  return 0;
+}
+
+void Write_reply(const std::string& text, int32_t textLength, const std::string& receiver, const std::string& subject,
+                 uint16_t conference, const std::string& pasteFile) {
+  if (Compose.ComposeIsReply && Reader.CurrentMessage >= 0 &&
+      static_cast<std::size_t>(Reader.CurrentMessage) < MessageFlags.size())
+    MessageFlags[static_cast<std::size_t>(Reader.CurrentMessage)] |= FlagReplied;
+
+  std::string sig = Expand_macros(Config.ReaderSig.str());
+  if (!sig.empty() && sig.back() != '\n' && !(sig.size() >= 2 && sig[sig.size() - 2] == '\r')) sig += CrLf;
+
+  const bool email = Email_area_in_force();
+  DirGuard back;
+  Change_directory(Config.RepWorkDir);
+  uint16_t n = Next_replynumber();
+  if (n >= MaxReplies) {
+    Show_status(ReplyLimitText);
+    return;
+  }
+  const std::string txt_path = Reply_text_path(n);
+  {
+    DosFile txt;
+    if (!txt.open(txt_path, DosFile::Mode::Create)) {
+      Show_status(OpenFailedText);
+      return;
+    }
+    ++ReplyCount;
+    ++BbsRecord.BbsMessagesWritten;
+    if (Compose.ComposeIsReply) {
+      if (!BbsRecord.BbsReplyHeaderLine.empty() && !email)
+        Append_or_stop(txt, Expand_macros(BbsRecord.BbsReplyHeaderLine.str()) + CrLf, txt_path);
+      if (Compose.ComposeQuote) {
+        std::string prefix = Quote_prefix(receiver, email, Config.MarginInReplies == 1);
+        Append_or_stop(txt,
+                       Quoted_lines(text, textLength, Reader.LineCount, prefix, Config.CutSpacesFromReplies == 1,
+                                    BbsRecord.BbsMaxQuoteLength),
+                       txt_path);
+      }
+    }
+    if (!txt.close()) Run_time_error("close", txt_path);
+  }
+  Change_directory(Config.ProgramDir);
+
+  if (!pasteFile.empty()) Append_expanded(txt_path, pasteFile);
+
+  Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
+  Redraw_reader();
+  Cursor_off();
+
+  Change_directory(Config.RepWorkDir);
+  std::string tagline;
+  if (!email && !Config.TaglineFile.empty()) {
+    if (Config.SelectTagline == 1) {
+      tagline = Select_tagline(Config.TaglineFile.str());
+      Redraw_reader();
+    } else {
+      tagline = Random_tagline(Config.TaglineFile.str());
+    }
+  }
+
+  {
+    DosFile txt;
+    if (!txt.open(txt_path, DosFile::Mode::Append)) {
+      Show_status(OpenFailedText);
+      return;
+    }
+    const std::string sig_file = Program.CurrentSigFile.str();
+    if (!sig_file.empty() || !email) Append_or_stop(txt, CrLf, txt_path);
+    if (!sig_file.empty()) {
+      if (!txt.close()) Run_time_error("close", txt_path);
+      {
+        DirGuard here;
+        Change_directory(Config.ProgramDir);
+        Append_expanded(txt_path, sig_file);
+      }
+      if (!txt.open(txt_path, DosFile::Mode::Append)) {
+        Show_status(OpenFailedText);
+        return;
+      }
+      if (!email) Append_or_stop(txt, CrLf, txt_path);
+    }
+    if (!tagline.empty() && !email) Append_or_stop(txt, "... " + tagline + CrLf, txt_path);
+    if (!email && !sig.empty()) Append_or_stop(txt, sig, txt_path);
+    if (!txt.close()) Run_time_error("close", txt_path);
+  }
+  // Counted as the reply packet will hold it, whatever line ends the editor left.
+  int64_t qwk_size = Qwk_text_size(txt_path);
+  Cursor_off();
+
+  const std::string hdr_path = Reply_header_path(n);
+  {
+    DosFile hdr;
+    if (!hdr.open(hdr_path, DosFile::Mode::Create)) {
+      Show_status(OpenFailedText);
+      return;
+    }
+    ReplyHeader record = Build_header(n, receiver, subject, conference, qwk_size);
+    if (!hdr.write(&record, sizeof record)) Run_time_error("write", hdr_path);
+    if (!hdr.close()) Run_time_error("close", hdr_path);
+  }
+
+  const std::string marker = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
+  DosFile id;
+  if (!id.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
+  if (!id.close()) Run_time_error("close", marker);
+  Change_directory(back.saved());
+  Load_replyindex();
+}

@@ -1,0 +1,33 @@
+// Writing one reply into the reply store: n.txt started with the reply
+// header line and the quoted message, the user's editor run on it, the
+// signature file, tagline and reader signature appended, then n.hdr.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// The status-row text when no reply number is left.
+extern const char* const ReplyLimitText;
+
+// True when the store takes no new reply (100 replies, or no number left).
+bool Reply_limit_reached();
+
+// The quote prefix for a receiver: its initials and "> " ("JS> "), just
+// "> " in the email area, one blank in front with margins on.
+std::string Quote_prefix(const std::string& receiver, bool email_area, bool margin);
+
+// The rendered text as quoted DOS lines, each ended with CR LF.
+std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount,
+                         const std::string& prefix, bool cut_spaces, int max_length);
+
+// Appends the lines of source to target, @-codes expanded, CR LF ended;
+// 0 or the errno of opening target. A missing source adds nothing.
+int Append_expanded(const std::string& target, const std::string& source);
+
+// Stores one reply from the compose fields (replies/compose_dialog.h).
+void Write_reply(const std::string& text, int32_t textLength, const std::string& receiver,
+                 const std::string& subject, uint16_t conference, const std::string& pasteFile);
+
+// Where the reply header's date and time come from; tests fix it.
+extern std::time_t (*Reply_clock)();

@@ -1,0 +1,273 @@
+// Composing replies: the quote prefix and quoted lines, and "r" / "r e" end
+// to end in the reader with a scripted editor, the stored files read back
+// byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "config/config_record.h"
+#include "frame/bbs_record.h"
+#include "frame/message_flags.h"
+#include "frame/program_state.h"
+#include "frame/random.h"
+#include "qwk/qwk_header.h"
+#include "reader/reader_state.h"
+#include "replies/reply_store.h"
+#include "replies/write_reply.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+TEST(QuotePrefix, InitialsMarginAndEmail) {
+  struct Case {
+    const char* receiver;
+    bool email, margin;
+    const char* prefix;
+  } cases[] = {
+      {"JOHN SMITH", false, false, "JS> "}, {"JOHN SMITH", false, true, " JS> "},
+      {"JOHN SMITH", true, false, "> "},    {"JOHN SMITH", true, true, " > "},
+      {"SYSOP", false, false, "S> "},       {"A B C", false, false, "AC> "},
+      {" BOB", false, false, "B> "},        {"JOHN ", false, false, "J> "},
+      {"", false, true, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Quote_prefix(c.receiver, c.email, c.margin), c.prefix) << c.receiver;
+}
+
+TEST(QuotedLines, SubjectLinesCutSpacesAndLength) {
+  std::string text = std::string("  indented\xE3@SUBJECT: x\xE3") + "ab@SUBJECT\xE3" + "abcd@SUBJECT\xE3" +
+                     std::string(70, 'x') + "\xE3" + "past the count";
+  EXPECT_EQ(Quoted_lines(text, static_cast<int32_t>(text.size()), 5, "JS> ", true, 40),
+            "JS> indented\r\n@SUBJECT: x\r\nab@SUBJECT\r\nJS> abcd@SUBJECT\r\nJS> " + std::string(36, 'x') + "\r\n");
+  EXPECT_EQ(Quoted_lines(text, 12, 99, "> ", false, 79), ">   indented\r\n> @\r\n");
+  // A line over 160 characters goes on as the next line.
+  std::string wide(170, 'w');
+  EXPECT_EQ(Quoted_lines(wide, 170, 2, "", false, 255), std::string(160, 'w') + "\r\n" + std::string(10, 'w') + "\r\n");
+}
+
+// A day of writing the tests can check: 7 March 1999, 14:05 local time.
+std::time_t Fixed_clock() {
+  std::tm t{};
+  t.tm_year = 99;
+  t.tm_mon = 2;
+  t.tm_mday = 7;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+PacketBuilder Two_conferences() {
+  PacketBuilder p;
+  p.user("JANE DOE").conference(0, "Main").conference(5, "Mail");
+  p.message({.Conference = 0, .From = "JOHN SMITH", .To = "JANE DOE", .Subject = "Modems", .Number = "42",
+             .Text = "Hello there\n  Second line"});
+  p.message({.Conference = 5, .From = "JOHN SMITH", .Subject = "Private", .Number = "43", .Status = "*",
+             .Text = "Mail line"});
+  return p;
+}
+
+constexpr const char* Typed = "Typed by the user\n";  // the editor's own LF line end
+
+// A reply run: the editor is a script in ProgramDir that appends one line.
+struct ComposeRun {
+  ReaderRun run;
+  explicit ComposeRun(const PacketBuilder& p) : run(p) {
+    Write_file(run.home() + "/ed.sh", "printf 'Typed by the user\\n' >> \"$1\"\n");
+    Config.EditorCommand = "sh ed.sh";
+    Config.ReaderSig = "--";
+    Config.TaglineFile = "";
+    Config.MarginInReplies = 0;
+    Config.CutSpacesFromReplies = 1;
+    Program.CurrentSigFile = "";
+    BbsRecord.BbsReplyHeaderLine = "Quoting you:";
+    Reply_clock = Fixed_clock;
+    ReplyCount = 0;
+    ReplyIndex.clear();
+    Seed_random(1802, 9373);  // as the program does at start-up, for Random_tagline
+  }
+  ~ComposeRun() { Reply_clock = [] { return std::time(nullptr); }; }
+  std::string work(const std::string& name) const { return run.home() + "/REPWORK/" + name; }
+  int work_files() const {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run.home() + "/REPWORK")) count += entry.is_regular_file();
+    return count;
+  }
+};
+
+// The CP437 bytes of `count` cells from (column, row).
+std::string Cells(const VideoMemory& s, int column, int row, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) text += static_cast<char>(s.at(c, row).Char);
+  return text;
+}
+
+// The 130 bytes the .hdr of reply n must hold.
+std::string Expected_header(char status, int conference, const std::string& to, const std::string& subject,
+                            const std::string& reference, const std::string& body, uint16_t n) {
+  auto pad = [](std::string s, std::size_t w) {
+    s.resize(w, ' ');
+    return s;
+  };
+  // Every line end of the body is one byte in the packet.
+  std::size_t size = 0, lines = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\n') {
+      ++lines;
+    } else if (!(body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n')) {
+      ++size;
+    }
+  }
+  std::string h;
+  h += status;
+  h += pad(std::to_string(conference), 7) + "03-07-99" + "14:05";
+  h += pad(to, 25) + pad("JANE DOE", 25) + pad(subject, 25) + std::string(12, ' ') + pad(reference, 8);
+  h += pad(std::to_string((size + lines) / 128 + 2), 6);
+  h += '\xE1';
+  h += static_cast<char>(conference & 0xFF);
+  h += static_cast<char>(conference >> 8);
+  h += std::string(3, '\0');
+  h += static_cast<char>(n & 0xFF);
+  h += static_cast<char>(n >> 8);
+  return h;
+}
+
+TEST(Compose, ReplyQuotesWithInitialsAndStoresTheHeader) {
+  struct Case {
+    uint8_t margin;
+    const char* prefix;
+  } cases[] = {{0, "JS> "}, {1, " JS> "}};
+  for (const Case& c : cases) {
+    ComposeRun r(Two_conferences());
+    Config.MarginInReplies = c.margin;
+    BbsRecord.BbsMessagesWritten = 7;
+    r.run.keys().type("r<Enter>");
+    r.run.start();
+    std::string p = c.prefix;
+    std::string body = "Quoting you:\r\n" + p + "Hello there\r\n" + p + "Second line\r\n" + Typed + "\r\n--\r\n";
+    EXPECT_EQ(Read_file(r.work("0.txt")), body) << c.prefix;
+    EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 0, "JOHN SMITH", "Modems", "42", body, 0));
+    EXPECT_EQ(Read_file(r.work("TESTBBS.id")), "");
+    EXPECT_EQ(ReplyCount, 1);
+    EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 8);  // a packed field: copied
+    EXPECT_TRUE(MessageFlags[0] & FlagReplied);
+  }
+}
+
+TEST(Compose, EmailAreaQuotesPlainlyWithoutHeaderTaglineOrSignature) {
+  ComposeRun r(Two_conferences());
+  BbsRecord.BbsEmailArea = 5;
+  Write_file(r.run.home() + "/tags.txt", "A tagline\n");
+  Config.TaglineFile = "tags.txt";
+  Config.SelectTagline = 0;
+  r.run.keys().type("+r<Enter>");
+  r.run.start();
+  std::string body = std::string("> Mail line\r\n") + Typed;
+  EXPECT_EQ(Read_file(r.work("0.txt")), body);
+  // A private message gets a private reply.
+  EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header('+', 5, "JOHN SMITH", "Private", "43", body, 0));
+}
+
+TEST(Compose, EmailAreaWithASignatureFile) {
+  ComposeRun r(Two_conferences());
+  BbsRecord.BbsEmailArea = 5;
+  Write_file(r.run.home() + "/my.sig", "Jane\r\n");
+  Program.CurrentSigFile = "my.sig";
+  r.run.keys().type("+r<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), std::string("> Mail line\r\n") + Typed + "\r\nJane\r\n");
+}
+
+TEST(Compose, TaglineAndSignatureFileOutsideTheEmailArea) {
+  ComposeRun r(Two_conferences());
+  Write_file(r.run.home() + "/tags.txt", "; comment\nA tagline\n");
+  Write_file(r.run.home() + "/my.sig", "Jane\n");
+  Config.TaglineFile = "tags.txt";
+  Config.SelectTagline = 0;
+  Program.CurrentSigFile = "my.sig";
+  BbsRecord.BbsReplyHeaderLine = "";
+  r.run.keys().type("e<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), std::string(Typed) + "\r\nJane\r\n\r\n... A tagline\r\n--\r\n");
+}
+
+TEST(Compose, NewMessageGoesToAllWithoutReference) {
+  ComposeRun r(Two_conferences());
+  r.run.keys().type("e<Enter>");
+  r.run.start();
+  std::string body = std::string(Typed) + "\r\n--\r\n";
+  EXPECT_EQ(Read_file(r.work("0.txt")), body);
+  EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 0, "ALL", "Modems", "", body, 0));
+  EXPECT_FALSE(MessageFlags[0] & FlagReplied);
+}
+
+TEST(Compose, ChangedConferenceLeavesTheReferenceBlank) {
+  ComposeRun r(Two_conferences());
+  // Item 1, the conference list: the next conference down is 5.
+  r.run.keys().type("r<Down><Enter><Down><Enter><Up><Enter>");
+  r.run.keys().call([] { EXPECT_EQ(Reader.MessageView.Number.str(), "42"); });
+  r.run.keys().type("q");
+  r.run.start();
+  std::string body = Read_file(r.work("0.txt"));
+  EXPECT_EQ(body.substr(0, 18), "Quoting you:\r\nJS> ");
+  EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 5, "JOHN SMITH", "Modems", "", body, 0));
+  EXPECT_TRUE(MessageFlags[0] & FlagReplied);
+}
+
+TEST(Compose, DialogShowsTheFieldsAndEscStoresNothing) {
+  ComposeRun r(Two_conferences());
+  BbsRecord.BbsMessagesWritten = 3;
+  r.run.keys().type("r");
+  r.run.keys().snap("dialog");
+  r.run.keys().type("<Down><Down><Del><Esc>");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("dialog");
+  const int top = DialogTop;
+  EXPECT_EQ(Cells(s, 7, top + 4, 25), "Reply to current message ");
+  EXPECT_EQ(Cells(s, 7, top + 6, 21), "Conference     [  0 ]");
+  EXPECT_EQ(Cells(s, 7, top + 7, 44), "Subject        [ Modems                    ]");
+  EXPECT_EQ(Cells(s, 7, top + 8, 44), "Receiver       [ JOHN SMITH                ]");
+  EXPECT_EQ(Cells(s, 7, top + 9, 59), "File to paste  [" + std::string(42, ' ') + "]");
+  EXPECT_EQ(Cells(s, 7, top + 10, 7), "Public ");
+  EXPECT_EQ(s.at(7, top + 4).Attr, Config.WindowHighlight + 16 * Config.WindowBg);
+  EXPECT_EQ(s.at(7, top + 6).Attr, Config.WindowFg + 16 * Config.WindowBg);
+  EXPECT_EQ(r.work_files(), 0);
+  EXPECT_EQ(ReplyCount, 0);
+  EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 3);  // a packed field: copied
+  EXPECT_FALSE(MessageFlags[0] & FlagReplied);
+}
+
+TEST(Compose, FullStoreRefusesBeforeAnyDialog) {
+  ComposeRun r(Two_conferences());
+  for (int n = 0; n < MaxReplies; ++n) {
+    Write_file(Reply_text_path(n), "x\r\n");
+    Write_file(Reply_header_path(n), std::string(130, ' '));
+  }
+  Load_replyindex();
+  BbsRecord.BbsMessagesWritten = 100;
+  r.run.keys().type("r");
+  r.run.keys().snap("refused");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("refused");
+  EXPECT_EQ(Screen_row(s, 25), "Maximum amount of replies reached - create a reply pack!");
+  EXPECT_EQ(Screen_text(s).find("Reply to current message"), std::string::npos);
+  EXPECT_EQ(ReplyCount, 100);
+  EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 100);  // a packed field: copied
+}
+
+TEST(Compose, FiveHundredthMessageIsCongratulated) {
+  ComposeRun r(Two_conferences());
+  BbsRecord.BbsMessagesWritten = 499;
+  r.run.keys().type("e<Enter>");
+  r.run.keys().snap("congratulations");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("congratulations");
+  EXPECT_NE(Screen_row(s, DialogTop + 4).find("Congratulations! You have written 500 messages!"), std::string::npos);
+  EXPECT_EQ(s.at(10, DialogTop + 2).Attr, 7 + 16 * 4);
+}
+
+}  // namespace

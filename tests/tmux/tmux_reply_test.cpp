@@ -1,0 +1,65 @@
+// The whole round trip in a real terminal: open a packet, answer a message
+// with the editor, close (the reply is kept safe in the BBS's reply set),
+// open the BBS's packet again and find the reply, build the reply packet.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/config_record.h"
+#include "host/process.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+#include "support/tmux_pane.h"
+
+namespace fs = std::filesystem;
+
+TEST(TmuxReply, AnswerKeepSafeReopenAndPack) {
+  TempDir home;
+  const std::string editor = home.file("ed.sh");
+  Write_file(editor, "#!/bin/sh\nprintf 'My tmux answer\\n' >> \"$1\"\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  Prepare_home(home.path(), [&] { Config.EditorCommand = editor; });
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  pane.send_keys({"r"});
+  ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  ASSERT_EQ(pane.wait_for({"Replied"}), 0) << pane.capture();  // the header marks the message
+
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  EXPECT_TRUE(fs::exists(home.file("REPLY/TMUXBBS.rpl")));
+  EXPECT_TRUE(fs::exists(home.file("REPLY/backup/TMUXBBS.rpl")));
+  EXPECT_TRUE(fs::is_empty(home.file("REPWORK")));
+
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  std::string reply = Read_file(home.file("REPWORK/0.txt"));
+  EXPECT_NE(reply.find("My tmux answer"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("> How are you?"), std::string::npos) << reply;  // and the quote with it
+
+  pane.send_keys({"M-r"});
+  ASSERT_EQ(pane.wait_for({"Reply pack created."}), 0) << pane.capture();
+  pane.send_keys({"x"});
+  EXPECT_TRUE(fs::exists(home.file("upload/TMUXBBS.rep")));
+  std::string listing = Output_of({"unzip", "-l", home.file("upload/TMUXBBS.rep")});
+  EXPECT_NE(listing.find("TMUXBBS.msg"), std::string::npos) << listing;
+
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
