@@ -59,7 +59,7 @@ std::string Ask_directory(const std::string& prompt) {
 
 void First_run_dialogue() {
   Line("");
-  Line(std::string("Welcome to ") + ProgramName + " " + ProgramVersion + "!");
+  Line(std::string("Welcome to Zantrel ") + ProgramVersion + "!");
   Line("Before entering the reader, you have to define download and");
   Line("upload directories. Simply enter the directories you normally");
   Line("use with your terminal program. Download dir. is where new");

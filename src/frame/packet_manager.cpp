@@ -93,7 +93,7 @@ void Crash_notice() {
   Draw_window(15, 7, 65, 14, Config.WindowBg, Config.WindowFg, "");
   Text_color(Config.WindowFg);
   Write_centered("* Reply packet already open *", 8);
-  Write_centered(std::string(ProgramName) + " probably crashed last time and left", 9);
+  Write_centered("Zantrel probably crashed last time and left", 9);
   Write_centered("replies unsaved. They are still stored on the", 10);
   Write_centered("hard disk, but need to be recovered.", 11);
   Write_centered("Open a " + id + " mailpacket (" + id + ".*)", 12);
