@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev googletest
-  libbenchmark-dev clang libclang-rt-14-dev tmux zip unzip arj lhasa jlha-utils libarchive-tools unrar-free"
+  libbenchmark-dev clang libclang-rt-14-dev tmux procps zip unzip arj lhasa jlha-utils libarchive-tools unrar-free"
 
 missing=""
 for p in $packages; do

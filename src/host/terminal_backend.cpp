@@ -50,11 +50,20 @@ constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 // Written by the SIGWINCH handler so that a wait for input wakes up.
 int WinchPipe[2] = {-1, -1};
 
+// Set by SIGTERM and SIGHUP: the next wait gives the terminal back and
+// ends the program (the replies are on disk and recovered at the next start).
+volatile sig_atomic_t StopSignal = 0;
+
 void On_winch(int) {
   int saved = errno;
   char byte = 'w';
   [[maybe_unused]] ssize_t n = ::write(WinchPipe[1], &byte, 1);
   errno = saved;
+}
+
+void On_stop(int signal) {
+  StopSignal = signal;
+  On_winch(signal);
 }
 
 void Install_winch_handler() {
@@ -67,6 +76,9 @@ void Install_winch_handler() {
   action.sa_handler = On_winch;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = On_stop;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 // Console text: the line controls act as on the DOS console, every other
@@ -116,6 +128,12 @@ struct TerminalBackend::State {
     restore();
     std::fprintf(stderr, "zantrel: reading the terminal: %s\n", error ? std::strerror(error) : "end of input");
     std::exit(1);
+  }
+
+  [[noreturn]] void stopped(int signal) {
+    restore();
+    std::fprintf(stderr, "zantrel: stopped by signal %d\n", signal);
+    std::exit(128 + signal);
   }
 
   // Gives the user's terminal back as it was.
@@ -241,6 +259,7 @@ struct TerminalBackend::State {
       char drain[64];
       while (::read(WinchPipe[0], drain, sizeof drain) > 0) {
       }
+      if (StopSignal) stopped(StopSignal);
       if (Active) take_new_size();
     }
     if (fds[0].revents & POLLNVAL) gone(EBADF);

@@ -67,6 +67,13 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys) const {
   Output_of(args);
 }
 
+std::string TmuxPane::child_pid() const {
+  std::string shell = Output_of({"tmux", "-S", socket_, "display-message", "-p", "#{pane_pid}"});
+  while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
+  std::string child = Output_of({"pgrep", "-P", shell});
+  return child.substr(0, child.find('\n'));
+}
+
 int TmuxPane::wait_for(const std::vector<std::string>& texts) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {

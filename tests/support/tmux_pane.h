@@ -24,6 +24,8 @@ class TmuxPane {
   // The pane as it shows now; with history, also what scrolled off the top.
   std::string capture(bool history = false) const;
   void send_keys(const std::vector<std::string>& keys) const;
+  // The process id of the program the pane's shell started (its first child).
+  std::string child_pid() const;
   // Waits for the program (not for a time): polls until the pane holds one
   // of the texts; returns its index, or -1 after a generous deadline.
   int wait_for(const std::vector<std::string>& texts) const;

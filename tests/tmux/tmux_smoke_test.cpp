@@ -81,3 +81,26 @@ TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
 }
 
 }  // namespace
+
+// Stopped by a signal, the program still gives the terminal back.
+TEST(TmuxSmoke, TermSignalRestoresTheTerminal) {
+  TempDir home;
+  std::string script = "echo BEFORE; TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) +
+                       "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"Enter your download directory:"}), 0) << pane.capture();
+  for (int answer = 0; answer < 2; ++answer) {
+    pane.send_keys({"-l", home.path()});
+    pane.send_keys({"Enter"});
+  }
+  for (int archiver = 0; archiver < 8; ++archiver) pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"-- No mail --"}), 0) << pane.capture();
+  std::string pid = pane.child_pid();
+  ASSERT_FALSE(pid.empty());
+  Output_of({"kill", "-TERM", pid});
+  ASSERT_EQ(pane.wait_for({"rc=143"}), 0) << pane.capture();
+  std::string shown = pane.capture(true);
+  EXPECT_NE(shown.find("BEFORE"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("-- No mail --"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("zantrel: stopped by signal 15"), std::string::npos) << shown;
+}
