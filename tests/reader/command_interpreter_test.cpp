@@ -160,10 +160,13 @@ TEST(CommandInterpreter, MacroLinesSplitAtSemicolons) {
   c.type("push;j 5");
   c.type("pop");
   c.type(";;");
+  c.type("j 1");
+  c.type("l;j 5");  // the list is not built yet: its word is unknown, then the jump runs
   run.start();
   EXPECT_EQ(c.shown[0], 4);
   EXPECT_EQ(c.shown[1], 0);  // the push of the macro came first
   EXPECT_EQ(c.status[2], "");
+  EXPECT_EQ(c.shown[4], 4);
 }
 
 // exec runs its words, joined by single blanks, through the interpreter in
