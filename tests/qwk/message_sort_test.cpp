@@ -18,6 +18,7 @@
 #include "qwk/qwk_loader.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
+#include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 
@@ -40,24 +41,8 @@ TestMessage Message(uint16_t conference, const std::string& from, const std::str
   return m;
 }
 
-struct SortFixture : ::testing::Test {
-  TempDir temp;
-  DirGuard back;
-  HeadlessBackend backend;
+struct SortFixture : PacketDirTest {
   std::vector<MessageIndexEntry> packet_order;
-
-  void SetUp() override {
-    Set_backend(&backend);
-    Config = ConfigRecord{};
-    Config.TempDir = temp.path();
-    Set_screenmode(0);
-    ASSERT_TRUE(Change_directory(temp.path()));
-    Free_packet_model();
-  }
-  void TearDown() override {
-    Free_packet_model();
-    Set_backend(nullptr);
-  }
 
   void Load(const PacketBuilder& packet) {
     packet.write(temp.path());

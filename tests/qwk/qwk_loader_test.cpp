@@ -17,6 +17,7 @@
 #include "qwk/qwk_loader.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
+#include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 
@@ -57,22 +58,7 @@ std::vector<int32_t> Index_blocks() {
   return out;
 }
 
-struct LoaderTest : ::testing::Test {
-  TempDir dir;
-  std::unique_ptr<DirGuard> back;
-
-  void SetUp() override {
-    Config = ConfigRecord{};
-    BbsRecord = BbsRecordData{};
-    Free_packet_model();
-    back = std::make_unique<DirGuard>();
-    ASSERT_TRUE(Change_directory(dir.path()));
-  }
-  void TearDown() override {
-    back.reset();
-    Free_packet_model();
-  }
-
+struct LoaderTest : PacketDirTest {
   // Three one-block-text messages in conference 0: headers at blocks 2, 4, 6.
   PacketBuilder Three_messages() {
     PacketBuilder p;
@@ -82,7 +68,7 @@ struct LoaderTest : ::testing::Test {
   }
 
   uint8_t Load_with_control(const std::string& control) {
-    Three_messages().raw_file("control.dat", control).write(dir.path());
+    Three_messages().raw_file("control.dat", control).write(temp.path());
     return Load_qwk_packet();
   }
 
@@ -105,7 +91,7 @@ TEST_F(LoaderTest, ConferencesZeroOneSeventeenGiveIndexInConferenceOrder) {
   p.message(Message(17, "m17a")).message(Message(0, "m0a"));
   p.message(Message(0, "m0b")).message(Message(17, "m17b"));
   p.message(Message(0, "m0c"));
-  p.write(dir.path());
+  p.write(temp.path());
 
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Packet.MessageCount, 5);
@@ -132,7 +118,7 @@ TEST_F(LoaderTest, UnlistedConferenceCountsOnlyUpToTheHighestListed) {
   PacketBuilder p;
   p.conference(0, "Main Board").conference(9, "Nine");
   p.message(Message(5)).message(Message(12)).message(Message(0));
-  p.write(dir.path());
+  p.write(temp.path());
 
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Index_conferences(), (std::vector<int>{0, 5}));
@@ -145,7 +131,7 @@ TEST_F(LoaderTest, ConferenceSixThousandIsClampedAway) {
   p.conference(0, "Main Board").conference(6000, "Too High");
   p.message(Message(0));
   p.raw_file("6000.ndx", Ndx_records({2})).raw_file("5000.ndx", Ndx_records({2, 2}));
-  p.write(dir.path());
+  p.write(temp.path());
 
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Packet.HighestConference, 5000);
@@ -251,10 +237,10 @@ TEST_F(LoaderTest, SysopAndBbsIdAroundTheirCommas) {
 }
 
 TEST_F(LoaderTest, InformationFilesEmptiedWhenAbsentKeptWhenPresent) {
-  Write_file(dir.file("hello"), "Welcome!");
-  Write_file(dir.file("newfiles.dat"), "files");
-  Write_file(dir.file("sub/bye"), "x");
-  Write_file(dir.file("up"), "x");
+  Write_file(temp.file("hello"), "Welcome!");
+  Write_file(temp.file("newfiles.dat"), "files");
+  Write_file(temp.file("sub/bye"), "x");
+  Write_file(temp.file("up"), "x");
   auto lines = Control_lines();
   lines[13] = "HELLO";   // on disk as "hello": found whatever the case
   lines[14] = "NEWS";    // not in the packet
@@ -265,7 +251,7 @@ TEST_F(LoaderTest, InformationFilesEmptiedWhenAbsentKeptWhenPresent) {
   EXPECT_EQ(Packet.GoodbyeFile, "");
   EXPECT_EQ(Packet.NewFilesFile, "newfiles.dat");
 
-  lines[13] = "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/up";
+  lines[13] = "../" + temp.path().substr(temp.path().rfind('/') + 1) + "/up";
   lines[14] = "up";
   ASSERT_EQ(Delete_file("newfiles.dat"), true);
   ASSERT_EQ(Load_with_control(Join(lines)), 0);
@@ -275,8 +261,8 @@ TEST_F(LoaderTest, InformationFilesEmptiedWhenAbsentKeptWhenPresent) {
 }
 
 TEST_F(LoaderTest, UpperCaseFileNamesLoad) {
-  Three_messages().upper_case_names().write(dir.path());
-  ASSERT_TRUE(File_is_regular(dir.file("000.NDX")));
+  Three_messages().upper_case_names().write(temp.path());
+  ASSERT_TRUE(File_is_regular(temp.file("000.NDX")));
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Packet.MessageCount, 3);
 }
@@ -306,7 +292,7 @@ TEST_F(LoaderTest, MissingFilesOrNoRecordsAreNotUsable) {
     for (const char* name : c.Remove) ASSERT_TRUE(Delete_file(name));
     EXPECT_EQ(Load_qwk_packet(), 1);
     Expect_model_empty();
-    ASSERT_TRUE(Change_directory(dir.path()));
+    ASSERT_TRUE(Change_directory(temp.path()));
   }
 }
 
@@ -346,7 +332,7 @@ TEST_F(LoaderTest, GarbageAndMissingLinesInControlDat) {
       // The file holds 2 more lines than one conference needs: read as pairs.
       {"huge count", with(10, "2000000000"), 0, {0, 0, 0}, ""},
   };
-  Write_file(dir.file("HELLO"), "hi");
+  Write_file(temp.file("HELLO"), "hi");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ASSERT_EQ(Load_with_control(c.Control), c.Error);
@@ -422,7 +408,7 @@ TEST_F(LoaderTest, IndexRecordsOutsideMessagesDatAreSkipped) {
     messages.resize(messages.size() - static_cast<std::size_t>(c.CutMessages));
     // Conference 1 keeps the packet usable when conference 0 has nothing left.
     p.conference(1, "Other").raw_file("001.ndx", Ndx_records({2}));
-    p.raw_file("000.ndx", c.Ndx).raw_file("messages.dat", messages).write(dir.path());
+    p.raw_file("000.ndx", c.Ndx).raw_file("messages.dat", messages).write(temp.path());
     ASSERT_EQ(Load_qwk_packet(), 0);
     std::vector<int32_t> kept;
     for (const auto& entry : Packet.MessageIndex)
@@ -445,7 +431,7 @@ TEST_F(LoaderTest, EveryIndexedHeaderReadsInsideTheFile) {
   // Records at every block, text blocks included, and past the end.
   std::vector<int32_t> blocks;
   for (int32_t b = -1; b <= 15; ++b) blocks.push_back(b);
-  p.raw_file("messages.dat", messages).raw_file("000.ndx", Ndx_records(blocks)).write(dir.path());
+  p.raw_file("messages.dat", messages).raw_file("000.ndx", Ndx_records(blocks)).write(temp.path());
 
   ASSERT_EQ(Load_qwk_packet(), 0);
   int64_t size = static_cast<int64_t>(messages.size());
@@ -463,7 +449,7 @@ TEST_F(LoaderTest, IndexStopsAtMaxMessages) {
   p.conference(1, "More");
   p.raw_file("000.ndx", Ndx_records(std::vector<int32_t>(MaxMessages - 1, 2)));
   p.raw_file("001.ndx", Ndx_records({4, 6, 2}));
-  p.write(dir.path());
+  p.write(temp.path());
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Packet.MessageCount, MaxMessages);
   EXPECT_EQ(Packet.ConferenceMessageCounts[0], MaxMessages - 1);
@@ -473,23 +459,12 @@ TEST_F(LoaderTest, IndexStopsAtMaxMessages) {
 
 // --- Reload -------------------------------------------------------------------
 
-struct ReloadTest : LoaderTest {
-  HeadlessBackend backend;
-  void SetUp() override {
-    LoaderTest::SetUp();
-    Set_backend(&backend);
-    Set_screenmode(0);
-  }
-  void TearDown() override {
-    Set_backend(nullptr);
-    LoaderTest::TearDown();
-  }
-};
+using ReloadTest = LoaderTest;
 
 TEST_F(ReloadTest, ReloadsFromTempDirAndComesBack) {
   TempDir elsewhere;
-  Three_messages().write(dir.path());
-  Config.TempDir = dir.path();
+  Three_messages().write(temp.path());
+  Config.TempDir = temp.path();
   ASSERT_TRUE(Change_directory(elsewhere.path()));
   std::string before = Current_directory();
 
@@ -501,8 +476,8 @@ TEST_F(ReloadTest, ReloadsFromTempDirAndComesBack) {
 
 TEST_F(ReloadTest, FailureIsToldAndLeavesNothing) {
   TempDir elsewhere;
-  Three_messages().write(dir.path());
-  Config.TempDir = dir.path();
+  Three_messages().write(temp.path());
+  Config.TempDir = temp.path();
   ASSERT_EQ(Load_qwk_packet(), 0);
   ASSERT_TRUE(Delete_file("000.ndx"));
   ASSERT_TRUE(Change_directory(elsewhere.path()));
@@ -519,7 +494,7 @@ TEST_F(ReloadTest, FailureIsToldAndLeavesNothing) {
 }
 
 TEST_F(ReloadTest, MissingTempDirIsALoadError) {
-  Config.TempDir = dir.file("gone");
+  Config.TempDir = temp.file("gone");
   backend.snap("box");
   backend.type(" ");
   std::string before = Current_directory();

@@ -15,6 +15,7 @@
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/text_utils.h"
 
@@ -43,28 +44,17 @@ std::vector<Shown> Indexed_headers() {
   return out;
 }
 
-struct RealPacketTest : ::testing::Test {
-  TempDir dir;
-  std::unique_ptr<DirGuard> back;
-
+struct RealPacketTest : PacketDirTest {
   void SetUp() override {
     if (!std::filesystem::is_directory(RealPackets))
       GTEST_SKIP() << "the real packet fixtures are not there: " << RealPackets;
-    Config = ConfigRecord{};
-    BbsRecord = BbsRecordData{};
-    Free_packet_model();
-    back = std::make_unique<DirGuard>();
-    ASSERT_TRUE(Change_directory(dir.path()));
-  }
-  void TearDown() override {
-    back.reset();
-    Free_packet_model();
+    PacketDirTest::SetUp();
   }
 };
 
 TEST_F(RealPacketTest, PcboardPacketUnpackedWithLowerCaseNames) {
   for (const char* name : {"control.dat", "messages.dat", "000.ndx"})
-    std::filesystem::copy_file(RealPackets + "/pcboard-jamjam/" + name, dir.file(name));
+    std::filesystem::copy_file(RealPackets + "/pcboard-jamjam/" + name, temp.file(name));
   Config.EuropeanDates = 1;
 
   ASSERT_EQ(Load_qwk_packet(), 0);
@@ -96,9 +86,9 @@ TEST_F(RealPacketTest, PcboardPacketUnpackedWithLowerCaseNames) {
 TEST_F(RealPacketTest, Vision3PacketFromItsZip) {
   std::string zip = RealPackets + "/vision3-gen/VISION3.QWK";
   ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
-  std::string command = "unzip -ojqq '" + zip + "' -d '" + dir.path() + "/'";
+  std::string command = "unzip -ojqq '" + zip + "' -d '" + temp.path() + "/'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  ASSERT_TRUE(std::filesystem::is_regular_file(dir.file("CONTROL.DAT")));
+  ASSERT_TRUE(std::filesystem::is_regular_file(temp.file("CONTROL.DAT")));
 
   ASSERT_EQ(Load_qwk_packet(), 0);
   EXPECT_EQ(Packet.BbsName, "ViSiON/3 BBS");

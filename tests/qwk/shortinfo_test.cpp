@@ -16,30 +16,14 @@
 #include "qwk/shortinfo.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
+#include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 
 namespace {
 
 // A packet unpacked into its own TempDir, which is also the current directory.
-struct ShortInfoFixture : ::testing::Test {
-  TempDir temp;
-  DirGuard back;
-  HeadlessBackend backend;
-
-  void SetUp() override {
-    Set_backend(&backend);
-    Config = ConfigRecord{};
-    Config.TempDir = temp.path();
-    Set_screenmode(0);
-    ASSERT_TRUE(Change_directory(temp.path()));
-    Free_packet_model();
-  }
-  void TearDown() override {
-    Free_packet_model();
-    Set_backend(nullptr);
-  }
-
+struct ShortInfoFixture : PacketDirTest {
   void Load(const PacketBuilder& packet) {
     packet.write(temp.path());
     ASSERT_EQ(Load_qwk_packet(), 0);
