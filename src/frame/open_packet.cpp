@@ -139,6 +139,10 @@ bool Open_packet(const std::string& name) {
     Free_packet_model();
     return true;
   }
+  // A packet without an identifier keeps the one of its file name: an empty
+  // one would name the BBS's files ".inf", ".rpl" and ".id", hidden files that
+  // no search finds, so stranded replies would go unnoticed.
+  if (Packet.BbsId.empty()) Packet.BbsId = Safe_bbs_id(base).substr(0, 8);
 
   if (choice == Recovery::Normal) Unpack_reply_set();
   Load_message_flags(name, Packet.MessageCount);

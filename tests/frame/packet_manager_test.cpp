@@ -294,3 +294,17 @@ TEST(PacketManager, RealPacketsImportAndOpen) {
   EXPECT_NE(both.find(" Subject: test"), std::string::npos) << both;
   EXPECT_NE(both.find("SYSOP => ALL"), std::string::npos) << both;
 }
+
+// control.dat without an identifier: the BBS's files are named after the packet.
+TEST(PacketManager, PacketWithoutIdentifierUsesItsFileName) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder p = Mybbs_packet();
+  p.bbs("Nameless BBS", "");
+  ASSERT_TRUE(Archive_packet(p, home.file("PACKET/NOID.000")));
+  HeadlessRun run(home.path());
+  run.keys().type("<Enter><A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_TRUE(fs::exists(home.file("NOID.inf")));
+  EXPECT_FALSE(fs::exists(home.file(".inf")));
+}
