@@ -34,6 +34,7 @@ void Notice(int left, int top, int right, int bottom, const std::vector<std::str
   Text_color(Config.WindowFg);
   for (std::size_t k = 0; k < lines.size(); ++k) Write_centered(lines[k], top + 1 + static_cast<int>(k));
   Read_key();
+  Skip_second_key();
 }
 
 std::string Bbs_file(const std::string& id) { return Config.ProgramDir.str() + "/" + Safe_bbs_id(id) + ".inf"; }
@@ -54,6 +55,7 @@ Recovery Ask_recovery() {
   Write_at(13, 14, id != Packet.BbsId.view() ? "!NOTE! Existing replies are *NOT* to this BBS!"
                                              : "Recommended: Alternative 1");
   uint8_t key = Read_key();
+  Skip_second_key();
   if (key == '1') {
     Load_replyindex();
     return Recovery::Recovered;
@@ -135,6 +137,7 @@ bool Open_packet(const std::string& name) {
     Text_color(Config.WindowHighlight);
     Write_centered("QWK-packet corrupted", 9);
     Read_key();
+    Skip_second_key();
     Empty_temp_dir();
     Free_packet_model();
     return true;

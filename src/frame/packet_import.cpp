@@ -28,7 +28,7 @@ constexpr std::size_t MaxNumberDigits = 18;  // fits int64 with room for + 1
 // One key; the second code an old keyboard sent with an extended key goes too.
 uint8_t Read_answer() {
   uint8_t key = Read_key();
-  if (Key_pressed()) Read_key();
+  Skip_second_key();
   return key;
 }
 

@@ -99,6 +99,7 @@ void Crash_notice() {
   Write_centered("Open a " + id + " mailpacket (" + id + ".*)", 12);
   Write_centered("and select alternative 1.", 13);
   Read_key();
+  Skip_second_key();
 }
 
 void Move_up() {
@@ -117,6 +118,7 @@ void Delete_selected(const std::vector<PacketListEntry>& list) {
   Draw_window(10, 10, 70, 14, Config.WindowBg, Config.WindowFg, "");
   Write_centered("Do you really want to delete " + name + "? (y/N)", 12);
   uint8_t key = Read_key();
+  Skip_second_key();
   if (key != 'y' && key != 'Y') return;
   Delete_packet(name);
   int n = static_cast<int>(list.size());

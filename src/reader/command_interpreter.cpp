@@ -182,7 +182,7 @@ void Congratulate() {
   Draw_window(10, DialogTop + 2, 70, DialogTop + 6, 4, 7, "");
   Write_centered("Congratulations! You have written " + std::to_string(written) + " messages!", DialogTop + 4);
   Read_key();
-  if (Key_pressed()) Read_key();
+  Skip_second_key();
   Redraw_screen();
 }
 
@@ -225,6 +225,7 @@ void Show_notice(const std::string& text) {
   Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
   Write_centered(text, DialogTop + 4);
   Read_key();
+  Skip_second_key();
   Redraw_text();
 }
 

@@ -310,6 +310,7 @@ void Run_screensaver() {
   Program.ScreensaverArmed = 0;
   Clear_screen();
   Read_key();
+  Skip_second_key();
   if (Config.ScreensaverDelayMinutes > 0) Program.ScreensaverArmed = 1;
   Clear_text_tail();
   Draw_text();

@@ -42,7 +42,7 @@ bool May_overwrite(const std::string& id, const std::string& rep) {
   Write_at(21, DialogTop + 6, id + ".REP   " + File_date_text(rep) + "   " + File_size_text(rep) + " bytes");
   Write_centered("Overwrite existing reply packet? (y/N)", DialogTop + 7);
   uint8_t key = Read_key();
-  if (Key_pressed()) Read_key();
+  Skip_second_key();
   return key == 'y' || key == 'Y';
 }
 

@@ -82,7 +82,7 @@ void Open_reply_packet() {
     Draw_window(3, DialogTop + 2, 78, DialogTop + 6, Config.WindowBg, Config.WindowFg, "Replies already exist");
     Write_centered("You might mix up old replies with existing ones. Continue (Y/n)?", DialogTop + 4);
     uint8_t key = Read_key();
-    if (Key_pressed()) Read_key();
+    Skip_second_key();
     if (key == 'n' || key == 'N') {
       Redraw_screen();
       return;

@@ -22,5 +22,9 @@ void Wait_for_input(int ms) {
   backend.wait_input(ms);
 }
 
+void Skip_second_key() {
+  if (Key_pressed()) Read_key();
+}
+
 bool Alt_pressed() { return last.Alt; }
 bool Ctrl_pressed() { return last.Ctrl; }

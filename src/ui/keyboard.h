@@ -20,6 +20,11 @@ bool Key_pressed();
 // The idle of a key loop: returns when a key may be there, or after about ms.
 void Wait_for_input(int ms);
 
+// After a key that confirms a notice or answers a question: the PC read the
+// second half of an extended key here, and so dropped a plain key typed
+// right after; one waiting key is dropped the same way.
+void Skip_second_key();
+
 // Whether Alt or Ctrl was held with the key read last.
 bool Alt_pressed();
 bool Ctrl_pressed();

@@ -184,3 +184,18 @@ TEST(CommandInterpreter, ExecRunsThroughTheCommandInterpreter) {
   EXPECT_EQ(Read_file(run.home() + "/ran"), "-c|dir /w|");
   EXPECT_EQ(run.keys().suspends(), 1);  // the empty exec ran nothing
 }
+
+// A notice takes one key; a key typed right after it goes with it, as the
+// second half of an extended key did on the PC.
+TEST(CommandInterpreter, NoticeTakesItsKeyAndTheOneTypedAfter) {
+  ReaderRun run(Ten_messages());
+  run.keys().type("<Tab>j 3<Enter>");
+  run.keys().type("<Tab>p<Enter>");
+  run.keys().snap("notice");
+  run.keys().type("x-", /*ahead=*/true);
+  run.keys().call([] { EXPECT_EQ(Reader.CurrentMessage, 2); });
+  run.keys().type("-");
+  run.keys().call([] { EXPECT_EQ(Reader.CurrentMessage, 1); });
+  run.start();
+  EXPECT_NE(Screen_text(run.snapshot("notice")).find("No more personal messages found."), std::string::npos);
+}
