@@ -318,10 +318,11 @@ KeyPress TerminalBackend::console_read_key() {
   State& s = *state_;
   if (s.Active) return s.take_key();
   std::fflush(stdout);
+  // The console stays raw from the first key read until the full screen or
+  // the end: keys typed between two reads are neither echoed nor turned from
+  // CR into LF by the terminal.
   s.enter_console_raw();
-  KeyPress key = s.take_key();
-  s.leave_console_raw();
-  return key;
+  return s.take_key();
 }
 
 void TerminalBackend::start_screen(int rows) {
@@ -333,6 +334,7 @@ void TerminalBackend::start_screen(int rows) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     Install_winch_handler();
     std::fflush(stdout);
+    s.leave_console_raw();
     s.Screen = ::newterm(nullptr, stdout, stdin);
     if (!s.Screen) {
       const char* term = std::getenv("TERM");
@@ -374,6 +376,7 @@ void TerminalBackend::start_screen(int rows) {
 
 void TerminalBackend::stop_screen() {
   State& s = *state_;
+  s.leave_console_raw();
   if (!s.Active && !s.Suspended) return;
   if (s.AskedForResize) {
     std::fprintf(stdout, "\033[8;%d;%dt", s.OriginalRows, s.OriginalColumns);
