@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/config_record.h"
 #include "frame/bbs_record.h"
 #include "host/terminal_backend.h"
@@ -155,19 +156,17 @@ long Read_raw(const std::string& name) {
 
 bool Load_here() { return Load_qwk_packet() == 0; }
 
-// The reader's colours and rows, as the defaults have them.
+// The default settings, with the packet's directory as TempDir and as the
+// current directory.
+bool Settings_in(const std::string& dir) {
+  if (!Change_directory(dir)) return false;
+  Set_default_values();
+  Config.TempDir = dir;
+  return true;
+}
+
+// The reader's screen and a BBS with its default record.
 void Reader_settings() {
-  Config.HeaderBg = 7;
-  Config.MessageBg = 1;
-  Config.MessageFg = 7;
-  Config.QuoteFg = 15;
-  Config.InfoBg = 3;
-  Config.InfoFg = 1;
-  Config.SpecialFg = 3;
-  Config.TaglineFg = 3;
-  Config.TextTop = 5;
-  Config.EuropeanDates = 1;
-  Config.AutoScandAction = 1;
   Set_screenmode(0);
   Default_bbs_record();
 }
@@ -199,9 +198,7 @@ int Measure_terminal(const std::string& dir) {
     setenv("TERM", "xterm-256color", 1);
     TerminalBackend terminal;
     Set_backend(&terminal);
-    Config = ConfigRecord{};
-    Config.TempDir = dir;
-    if (!Change_directory(dir) || !Load_here() || !Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) _exit(1);
+    if (!Settings_in(dir) || !Load_here() || !Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) _exit(1);
     Reader_settings();
     auto mark = [&](int cells) {
       terminal.present(Video);
@@ -276,10 +273,7 @@ int Measure_terminal(const std::string& dir) {
 int Measure(const std::string& step, const std::string& dir) {
   HeadlessBackend backend;
   Set_backend(&backend);
-  Config = ConfigRecord{};
-  Config.TempDir = dir;
-  Config.StripRe = 1;
-  if (!Change_directory(dir)) return 1;
+  if (!Settings_in(dir)) return 1;
   Free_packet_model();
   long base_kb = Peak_kb();
   std::string detail;
