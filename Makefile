@@ -16,6 +16,7 @@ run:
 	ZANTREL_HOME="$(CURDIR)/demo-home" ./build/zantrel
 
 test:
+	./scripts/check-layers.sh
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C build
 	ctest --test-dir build --output-on-failure -j $(JOBS)

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "host/process.h"
+#include "state/config_record.h"
 #include "support/packet_builder.h"
 
 namespace fs = std::filesystem;

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "state/config_record.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "frame/program.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/terminal_backend.h"
 #include "host/ticks.h"
+#include "state/program_state.h"
 
 namespace {
 

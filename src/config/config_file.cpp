@@ -18,8 +18,6 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 
-ConfigRecord Config;
-
 namespace {
 
 const char* const ConfigFileName = "zantrel.cnf";

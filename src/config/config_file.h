@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/config_record.h"
+#include "state/config_record.h"
 
 // Fills Config from zantrel.cnf in the current directory, or from the
 // defaults; checks the program directory and creates the working directories.

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
-#include "frame/program_state.h"
 #include "host/backend.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/console_field.h"
 
 namespace {

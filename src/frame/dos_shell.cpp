@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "frame/program_state.h"
 #include "host/process.h"
+#include "state/program_state.h"
 #include "ui/screen.h"
 
 void Dos_shell() {

@@ -1,25 +1,25 @@
 #include "frame/open_packet.h"
 
-#include "config/config_record.h"
-#include "frame/archivers.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
 #include "frame/packet_import.h"
-#include "frame/packet_info.h"
 #include "frame/packet_list.h"
-#include "frame/program_state.h"
 #include "frame/tick_handler.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "qwk/archivers.h"
 #include "qwk/message_sort.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
-#include "reader/command_interpreter.h"
 #include "reader/reader_loop.h"
 #include "reader/reader_state.h"
+#include "reader/reader_words.h"
 #include "reader/thread_navigation.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "records/packet_info.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -142,6 +142,7 @@ bool Open_packet(const std::string& name) {
     Free_packet_model();
     return true;
   }
+  Name_bbs_record_from_packet();
   // A packet without an identifier keeps the one of its file name: an empty
   // one would name the BBS's files ".inf", ".rpl" and ".id", hidden files that
   // no search finds, so stranded replies would go unnoticed.

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "config/config_record.h"
-#include "frame/archivers.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "qwk/archivers.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <ctime>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/packet_info.h"
 #include "host/dos_files.h"
+#include "records/bbs_record.h"
+#include "records/packet_info.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/text_utils.h"
 

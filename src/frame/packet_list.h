@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 struct PacketListEntry {
   Text<13> FileName;

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
 #include "frame/dos_shell.h"
 #include "frame/open_packet.h"
 #include "frame/packet_import.h"
-#include "frame/packet_info.h"
 #include "frame/packet_list.h"
 #include "frame/program.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/video.h"
+#include "records/packet_info.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "tools/help_viewer.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

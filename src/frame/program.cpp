@@ -4,15 +4,28 @@
 #include <sys/time.h>
 
 #include "config/config_file.h"
-#include "frame/program_state.h"
-#include "frame/random.h"
+#include "frame/frame_words.h"
 #include "frame/tick_handler.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/random.h"
+#include "reader/command_interpreter.h"
+#include "reader/reader_words.h"
+#include "replies/macro_expansion.h"
+#include "replies/reply_words.h"
+#include "state/program_state.h"
+#include "tools/help_viewer.h"
+#include "ui/help_hook.h"
 #include "ui/screen.h"
 
-ProgramState Program;
+void Connect_subsystems() {
+  Set_help_handler(Show_help);
+  Set_line_expander(Expand_macros);
+  Add_command_words(Reader_command_words());
+  Add_command_words(Reply_command_words());
+  Add_command_words(Frame_command_words());
+}
 
 namespace {
 
@@ -39,6 +52,7 @@ void Seed_generators() {
 }
 
 void Start_up() {
+  Connect_subsystems();
   Program.MessageHistory.fill(-1);
   Seed_generators();
   Load_config();

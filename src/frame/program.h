@@ -5,5 +5,9 @@
 // source, in the current directory. Returns the exit code.
 int Zantrel_main();
 
+// Hands every subsystem's command words and the upward hooks (help, @-codes)
+// to the layers below; start-up runs it, and so may a test.
+void Connect_subsystems();
+
 // One pass of the packet manager; sets QuitRequested when the user quits.
 void PacketManager();

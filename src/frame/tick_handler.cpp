@@ -1,7 +1,7 @@
 #include "frame/tick_handler.h"
 
-#include "frame/program_state.h"
 #include "host/ticks.h"
+#include "state/program_state.h"
 
 void Tick_handler() {
   Program.TickCount.fetch_add(1);

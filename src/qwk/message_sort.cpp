@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
-#include "reader/reply_prefix.h"
+#include "qwk/reply_prefix.h"
+#include "state/config_record.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 

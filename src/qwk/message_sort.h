@@ -12,7 +12,7 @@
 #include <string>
 
 #include "qwk/qwk_header.h"
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 enum MessageSortKeys : uint8_t { SortNone = 0, SortByAuthor = 1, SortBySubject = 2 };
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 #pragma pack(push, 1)
 struct Conference {

@@ -15,11 +15,10 @@
 #include <limits>
 #include <set>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -290,8 +289,6 @@ uint8_t Load_qwk_packet() {
     return 1;
   }
   Packet.MessageCount = static_cast<uint16_t>(Packet.MessageIndex.size());
-  BbsRecord.BbsRecordName = Packet.BbsName.view();
-  BbsRecord.BbsRecordId = Packet.BbsId.view();
   return 0;
 }
 

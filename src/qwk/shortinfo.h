@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 #pragma pack(push, 1)
 struct ShortInfo {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
 #include "qwk/packet_model.h"
+#include "state/config_record.h"
 #include "ui/keyboard.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"

@@ -1,28 +1,36 @@
 // The command interpreter: every reader function is a command word, and keys,
 // macros, menus and the Tab line all arrive here as text.
+//
+// The interpreter knows no subsystem. Each subsystem keeps its words in a
+// table of its own (word, handler) in its own folder and hands it over at
+// start-up with Add_command_words, from Connect_subsystems in the frame. A
+// new screen that brings words adds its table there, in one line, and
+// nothing else changes.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <span>
 #include <string>
 
-struct InterpreterState {
-  std::array<uint16_t, 16> MessageStack;  // message numbers from 1; 0 = free slot; lives for the run
-  int32_t FollowNumber;                   // 0 = no follower search yet; per packet
-  uint16_t FollowCount;
+// A handler gets the line (after @-codes) and the lower-case word; it may
+// change the word to hand the line on to a later word ("f" becomes "fn").
+struct CommandWord {
+  const char* Word;
+  void (*Handler)(const std::string& line, std::string& word);
 };
 
-extern InterpreterState Interpreter;
+using CommandTable = std::span<const CommandWord>;
 
-// Clears the per-packet values when a packet is opened.
-void Reset_interpreter_for_packet();
+// Words are tried table by table, each table in its own order; adding a
+// table twice keeps it once.
+void Add_command_words(CommandTable table);
+
+// The @-code expansion applied to every line; the reply layer brings it.
+using LineExpander = std::string (*)(const std::string& line);
+void Set_line_expander(LineExpander expand);
+std::string Expand_line(const std::string& line);
 
 // Runs one command line.
 void CommandInterpreter(const std::string& line);
 
 // Runs a line that may hold several commands separated by ";".
 void Run_macro(const std::string& line);
-
-// The notice window of the reader: text centred at DialogTop + 4, one key,
-// then the text area drawn again.
-void Show_notice(const std::string& text);

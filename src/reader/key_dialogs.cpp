@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/program_state.h"
 #include "qwk/packet_model.h"
 #include "reader/command_interpreter.h"
 #include "reader/reader_screen.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"
 

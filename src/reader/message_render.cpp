@@ -13,17 +13,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/program_state.h"
 #include "host/backend.h"
 #include "host/fatal.h"
 #include "host/ticks.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
-#include "reader/reply_prefix.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 

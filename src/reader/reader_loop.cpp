@@ -2,22 +2,22 @@
 
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "host/fatal.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
 #include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/key_dialogs.h"
 #include "reader/message_render.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
-#include "reader/reply_prefix.h"
 #include "reader/thread_navigation.h"
-#include "tools/help_viewer.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -153,7 +153,7 @@ void Handle_key(uint8_t key) {
       return;
     case Key::Esc: return;  // the pull-down menus open here once they exist
     case Key::F1:
-      Show_help(20);
+      Open_help(20);
       Redraw_after_help();
       return;
     case Key::Down:

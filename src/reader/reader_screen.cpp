@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/message_flags.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_state.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 
@@ -158,4 +159,12 @@ void Redraw_text() {
 void Redraw_screen() {
   Redraw_text();
   Draw_header();
+}
+
+void Show_notice(const std::string& text) {
+  Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
+  Write_centered(text, DialogTop + 4);
+  Read_key();
+  Skip_second_key();
+  Redraw_text();
 }

@@ -3,6 +3,8 @@
 // the screen is kept; whatever a dialog covered is drawn again.
 #pragma once
 
+#include <string>
+
 // The text area from TopLine, each row in its line's colour.
 void Draw_text();
 // Blanks the rows below a message shorter than the text area.
@@ -16,3 +18,7 @@ void Draw_percent();
 void Redraw_text();
 // After a dialog that covered the header too ("redraw screen").
 void Redraw_screen();
+
+// The notice window of the reader: text centred at DialogTop + 4, one key,
+// then the text area drawn again.
+void Show_notice(const std::string& text);

@@ -15,7 +15,7 @@
 
 #include "host/dos_files.h"
 #include "qwk/qwk_header.h"
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 // The display fields of the current message.
 struct MessageViewData {

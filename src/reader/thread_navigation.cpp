@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/config_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
 #include "reader/reader_state.h"
-#include "reader/reply_prefix.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/text_utils.h"
 
 std::vector<PersonalEntry> PersonalTable;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "qwk/qwk_header.h"
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 // One message addressed to the user, 86 bytes. The first 84 bytes are laid
 // out as a ShortInfo, but From and To keep their letter case.

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "reader/area_selection.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
 #include "replies/macro_expansion.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"

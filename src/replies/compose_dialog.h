@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 struct ComposeFields {
   uint16_t ComposeConference;

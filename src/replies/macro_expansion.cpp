@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/program_state.h"
-#include "frame/random.h"
+#include "host/random.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
 #include "replies/reply_store.h"
 #include "replies/taglines.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/text_utils.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "config/config_record.h"
-#include "frame/archivers.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "qwk/archivers.h"
 #include "reader/reader_screen.h"
+#include "records/bbs_record.h"
 #include "replies/reply_store.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "qwk/packet_model.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"

@@ -6,10 +6,10 @@
 
 #include <optional>
 
-#include "config/config_record.h"
-#include "frame/random.h"
 #include "host/dos_files.h"
+#include "host/random.h"
 #include "replies/macro_expansion.h"
+#include "state/config_record.h"
 #include "ui/keyboard.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"

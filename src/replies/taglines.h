@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 #pragma pack(push, 1)
 struct TaglineEntry {

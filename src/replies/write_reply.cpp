@@ -11,20 +11,20 @@
 #include <optional>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
 #include "replies/compose_dialog.h"
 #include "replies/macro_expansion.h"
 #include "replies/reply_store.h"
 #include "replies/taglines.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program_state.h"
 #include "host/backend.h"
-#include "tools/help_viewer.h"
+#include "state/program_state.h"
+#include "ui/help_hook.h"
 #include "ui/keyboard.h"
 
 namespace {
@@ -96,7 +96,7 @@ std::string Console_text_field(int maxLength, const std::string& initial) {
       case Key::F1:
         // Help is full screen: once it exists, the field must write its line
         // again (from the start of the field) when help returns.
-        Show_help(Program.HelpContext);
+        Open_help(Program.HelpContext);
         break;
       default: break;
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "config/config_record.h"
 #include "host/backend.h"
 #include "host/video.h"
+#include "state/config_record.h"
 #include "ui/keyboard.h"
 
 int ScreenRows = 25;

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/video.h"
-#include "tools/help_viewer.h"
+#include "state/program_state.h"
+#include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -29,7 +29,7 @@ void Put_text(int column, int row, const std::string& text) {
 void Field_help() {
   Cursor_off();
   uint8_t attr = TextAttr;
-  Show_help(Program.HelpContext);
+  Open_help(Program.HelpContext);
   TextAttr = attr;
   Cursor_on();
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "support/env_setting.h"
 #include "config/config_file.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
+#include "support/env_setting.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
-#include "frame/program_state.h"
 #include "host/backend.h"
 #include "host/headless_backend.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/temp_dir.h"
 #include "ui/console_field.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "frame/archivers.h"
 #include "frame/packet_import.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
 #include "host/video.h"
+#include "qwk/archivers.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
-#include "frame/packet_info.h"
 #include "frame/packet_list.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
+#include "records/packet_info.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "config/config_record.h"
-#include "frame/packet_info.h"
+#include "records/packet_info.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "config/config_record.h"
-#include "frame/program_state.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 

@@ -1,9 +1,9 @@
 // The tick counters and the screensaver flag, driven by a manual tick source.
 #include <gtest/gtest.h>
 
-#include "frame/program_state.h"
 #include "frame/tick_handler.h"
 #include "host/ticks.h"
+#include "state/program_state.h"
 
 namespace {
 

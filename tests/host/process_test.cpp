@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "support/env_setting.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
+#include "support/env_setting.h"
 #include "support/temp_dir.h"
 
 namespace {

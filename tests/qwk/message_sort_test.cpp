@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
@@ -16,6 +15,7 @@
 #include "qwk/message_sort.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
 #include "support/packet_dir_test.h"

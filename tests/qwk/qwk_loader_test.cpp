@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
 #include "support/packet_dir_test.h"
@@ -69,7 +69,10 @@ struct LoaderTest : PacketDirTest {
 
   uint8_t Load_with_control(const std::string& control) {
     Three_messages().raw_file("control.dat", control).write(temp.path());
-    return Load_qwk_packet();
+    // As opening a packet does: the BBS record is named after the packet.
+    uint8_t error = Load_qwk_packet();
+    if (error == 0) Name_bbs_record_from_packet();
+    return error;
   }
 
   void Expect_model_empty() {

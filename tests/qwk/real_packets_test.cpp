@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
 #include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/text_utils.h"
@@ -58,6 +58,7 @@ TEST_F(RealPacketTest, PcboardPacketUnpackedWithLowerCaseNames) {
   Config.EuropeanDates = 1;
 
   ASSERT_EQ(Load_qwk_packet(), 0);
+  Name_bbs_record_from_packet();
   EXPECT_EQ(Packet.BbsName, "\xAE\xAE PCBoard Professional Bulletin Board \xAF\xAF");
   EXPECT_EQ(BbsRecord.BbsRecordName, std::string("\xAE\xAE PCBoard Professional Bulletin Board \xAF\xAF").substr(0, 32));
   EXPECT_EQ(Packet.SysopName, "Sysop");  // the line is "Sysop, Sysop"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "config/config_record.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
@@ -14,6 +13,7 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
 #include "qwk/shortinfo.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
 #include "support/packet_dir_test.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/area_selection.h"
 #include "reader/reader_state.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "ui/screen.h"

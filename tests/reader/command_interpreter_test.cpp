@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
-#include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
+#include "reader/reader_words.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
@@ -198,4 +198,31 @@ TEST(CommandInterpreter, NoticeTakesItsKeyAndTheOneTypedAfter) {
   run.keys().call([] { EXPECT_EQ(Reader.CurrentMessage, 1); });
   run.start();
   EXPECT_NE(Screen_text(run.snapshot("notice")).find("No more personal messages found."), std::string::npos);
+}
+
+// A subsystem hands in its words as a table; handing it in twice keeps one
+// copy, and its words run after those of the tables before it.
+namespace {
+int TableCalls = 0;
+std::string TableLine;
+const CommandWord TestWords[] = {
+    {"tabletest", [](const std::string& line, std::string&) {
+       ++TableCalls;
+       TableLine = line;
+     }},
+};
+}  // namespace
+
+TEST(CommandInterpreter, SubsystemTablesAddTheirWords) {
+  ReaderRun run(Ten_messages());
+  Add_command_words(TestWords);
+  Add_command_words(TestWords);
+  Commands c{run, {}, {}};
+  c.type("TableTest one two");
+  c.type("j 3");
+  run.start();
+  EXPECT_EQ(TableCalls, 1);
+  EXPECT_EQ(TableLine, "TableTest one two");
+  EXPECT_EQ(c.status[0].find("Unknown command"), std::string::npos);
+  EXPECT_EQ(c.shown[1], 2);
 }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/message_render.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"

@@ -3,11 +3,11 @@
 // the screensaver with a tick source the test advances.
 #include <gtest/gtest.h>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 

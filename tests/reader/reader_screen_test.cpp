@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/message_flags.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/message_render.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "ui/screen.h"
 

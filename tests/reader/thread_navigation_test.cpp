@@ -7,14 +7,14 @@
 #include <array>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 

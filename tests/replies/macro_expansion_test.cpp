@@ -7,14 +7,14 @@
 #include <set>
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/program_state.h"
-#include "frame/random.h"
+#include "host/random.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
 #include "replies/macro_expansion.h"
 #include "replies/reply_store.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "config/config_record.h"
-#include "frame/archivers.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "host/process.h"
+#include "qwk/archivers.h"
 #include "qwk/qwk_header.h"
+#include "records/bbs_record.h"
 #include "replies/reply_packet.h"
 #include "replies/reply_store.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/temp_dir.h"

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "frame/archivers.h"
-#include "frame/bbs_record.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
 #include "host/video.h"
+#include "qwk/archivers.h"
 #include "qwk/packet_model.h"
+#include "records/bbs_record.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
 #include "support/headless_run.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "frame/bbs_record.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
+#include "records/bbs_record.h"
 #include "replies/reply_store.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"

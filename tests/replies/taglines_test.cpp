@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/random.h"
 #include "host/headless_backend.h"
+#include "host/random.h"
 #include "host/video.h"
 #include "replies/taglines.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"

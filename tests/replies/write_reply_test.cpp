@@ -7,15 +7,15 @@
 #include <ctime>
 #include <filesystem>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
-#include "frame/random.h"
+#include "host/random.h"
 #include "qwk/qwk_header.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
 #include "replies/reply_store.h"
 #include "replies/write_reply.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/temp_dir.h"

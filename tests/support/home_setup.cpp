@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "config/config_file.h"
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "host/process.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 
 void Prepare_home(const std::string& home, const std::function<void()>& adjust) {

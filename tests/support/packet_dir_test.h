@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "qwk/packet_model.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 

@@ -6,20 +6,22 @@
 #include <filesystem>
 
 #include "config/config_file.h"
-#include "frame/bbs_record.h"
-#include "frame/message_flags.h"
-#include "frame/program_state.h"
+#include "frame/program.h"
 #include "frame/tick_handler.h"
 #include "host/dos_files.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
-#include "reader/command_interpreter.h"
 #include "reader/reader_loop.h"
 #include "reader/reader_state.h"
+#include "reader/reader_words.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "state/program_state.h"
 #include "ui/screen.h"
 
 ReaderRun::ReaderRun(const PacketBuilder& packet) : before_(Current_directory()) {
   Set_backend(&backend_);
+  Connect_subsystems();
   Set_ticks(&ticks_);
   EXPECT_EQ(::chdir(home_.path().c_str()), 0);
   Set_default_values();

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "config/config_record.h"
 #include "host/process.h"
+#include "state/config_record.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"

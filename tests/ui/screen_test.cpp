@@ -2,9 +2,9 @@
 // cells of the screen.
 #include <gtest/gtest.h>
 
-#include "config/config_record.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "config/config_record.h"
-#include "frame/program_state.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/video.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"

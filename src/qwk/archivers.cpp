@@ -7,7 +7,7 @@
 // Whatever an unpacking leaves in its destination that is not a plain file
 // is removed at once: a packet comes from a stranger, and a link in it could
 // lead a quoted reply to any file of the user.
-#include "frame/archivers.h"
+#include "qwk/archivers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "state/config_record.h"
 #include "ui/screen.h"
 
 uint8_t PacketArchiveType = 0;

@@ -2,14 +2,14 @@
 // back to back, record n at byte n * 64, found by their exact InfoName.
 // Config.PackInfoCount is the number of whole records the file held when it
 // was last looked at; the open packet's own record is OpenPacketInfo.
-#include "frame/packet_info.h"
+#include "records/packet_info.h"
 
 #include <cstring>
 #include <string>
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "state/config_record.h"
 #include "ui/file_utils.h"
 
 PacketInfo OpenPacketInfo;

@@ -1,5 +1,5 @@
 // Removing one reply prefix from a subject.
-#include "reader/reply_prefix.h"
+#include "qwk/reply_prefix.h"
 
 #include <string_view>
 

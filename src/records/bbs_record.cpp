@@ -2,13 +2,13 @@
 // BBS's filter entries of 47 bytes each (type byte, text of capacity 45),
 // back to back in file order. In memory the record is BbsRecord and the
 // entries are BbsFilters; BbsRecord.BbsFilterCount says how many count.
-#include "frame/bbs_record.h"
+#include "records/bbs_record.h"
 
 #include <cerrno>
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "qwk/packet_model.h"
+#include "state/config_record.h"
 
 BbsRecordData BbsRecord;
 std::vector<BbsFilter> BbsFilters;
@@ -120,4 +120,9 @@ void Remove_bbs_filter(int i) {
   std::string path = Open_bbs_file();
   Save_bbs_record(path);
   Load_bbs_filters(path);
+}
+
+void Name_bbs_record_from_packet() {
+  BbsRecord.BbsRecordName = Packet.BbsName.view();
+  BbsRecord.BbsRecordId = Packet.BbsId.view();
 }

@@ -4,7 +4,7 @@
 // 1802 and 9373 the next six values times 2^24 are fixed.
 #include <gtest/gtest.h>
 
-#include "frame/random.h"
+#include "host/random.h"
 
 TEST(SeedRandom, FirstStepsForSeeds) {
   struct Case {

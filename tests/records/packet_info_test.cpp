@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/packet_info.h"
 #include "host/dos_files.h"
+#include "records/packet_info.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 
 namespace {

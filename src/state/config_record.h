@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
 

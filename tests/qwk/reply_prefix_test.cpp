@@ -1,7 +1,7 @@
 // One reply prefix leaves a subject, whatever its case.
 #include <gtest/gtest.h>
 
-#include "reader/reply_prefix.h"
+#include "qwk/reply_prefix.h"
 
 TEST(StripReplyPrefix, RemovesTheFirstPrefixOnly) {
   const std::pair<const char*, const char*> cases[] = {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
 

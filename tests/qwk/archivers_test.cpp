@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "frame/archivers.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
+#include "qwk/archivers.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 

@@ -1,10 +1,10 @@
 // The read, replied and marked flags of the open packet's messages and their
 // bookmark file in BookmarkDir: byte i is the flags of MessageIndex position i.
-#include "frame/message_flags.h"
+#include "records/message_flags.h"
 
-#include "config/config_record.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "state/config_record.h"
 
 std::vector<uint8_t> MessageFlags;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "frame/message_flags.h"
 #include "host/dos_files.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 
 namespace {

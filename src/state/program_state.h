@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 struct ProgramState {
   uint8_t QuitRequested;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "config/config_record.h"
-#include "frame/bbs_record.h"
 #include "host/dos_files.h"
 #include "qwk/packet_model.h"
+#include "records/bbs_record.h"
+#include "state/config_record.h"
 #include "support/temp_dir.h"
 
 namespace {

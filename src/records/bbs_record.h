@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/fixed_text.h"
+#include "state/fixed_text.h"
 
 static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
 
@@ -71,3 +71,6 @@ void Add_bbs_filter(uint8_t type, const std::string& text);
 BbsFilter Get_bbs_filter(int i);
 // Drops entry i from the open BBS's .inf file.
 void Remove_bbs_filter(int i);
+
+// The BBS record takes the name and identifier of the packet just loaded.
+void Name_bbs_record_from_packet();

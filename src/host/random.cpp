@@ -1,4 +1,4 @@
-#include "frame/random.h"
+#include "host/random.h"
 
 RandomState Random;
 

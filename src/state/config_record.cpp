@@ -1,0 +1,3 @@
+#include "state/config_record.h"
+
+ConfigRecord Config;
