@@ -15,6 +15,7 @@
 #include "replies/macro_expansion.h"
 #include "replies/reply_words.h"
 #include "state/program_state.h"
+#include "setup/setup_screens.h"
 #include "tools/cd_player.h"
 #include "tools/help_viewer.h"
 #include "ui/help_hook.h"
@@ -26,6 +27,7 @@ void Connect_subsystems() {
   Add_command_words(Reader_command_words());
   Add_command_words(Reply_command_words());
   Add_command_words(Frame_command_words());
+  Add_command_words(Setup_command_words());
   Add_command_words(Cd_player_words());
 }
 

@@ -1,0 +1,63 @@
+#include "setup/setting_screen.h"
+
+#include <cstdint>
+
+#include "reader/reader_screen.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "ui/help_hook.h"
+#include "ui/keyboard.h"
+#include "ui/list_key.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+void Draw_lines(const SettingScreen& screen, int highlight) {
+  for (int i = 0; i < screen.Lines; ++i) {
+    Text_color(i == highlight ? Config.WindowHighlight : Config.WindowFg);
+    Write_at(screen.Column, screen.Top + 1 + i, screen.Line(i));
+  }
+}
+
+void Draw_frame(const SettingScreen& screen) {
+  Draw_window(screen.Left, screen.Top, screen.Right, screen.Bottom, Config.WindowBg, Config.WindowFg, "");
+}
+
+}  // namespace
+
+std::string Padded_to(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+bool Typed_number(const std::string& text, uint16_t& value) {
+  int32_t number = 0;
+  if (!Read_number(text, number) || number < 0) return false;
+  uint16_t typed = static_cast<uint16_t>(number & 0xFFFF);
+  if (typed == 65535) return false;
+  value = typed;
+  return true;
+}
+
+void Run_setting_screen(const SettingScreen& screen) {
+  if (screen.HelpTopic >= 0) Program.HelpContext = static_cast<int16_t>(screen.HelpTopic);
+  Draw_frame(screen);
+  int16_t cursor = 0, row = 0, top = 0;
+  for (;;) {
+    Draw_lines(screen, cursor);
+    uint8_t key = Read_key();
+    List_key(cursor, row, top, static_cast<uint16_t>(screen.Lines), static_cast<uint16_t>(screen.Lines), key);
+    if (key == Key::Esc) break;
+    if (key == Key::F1) {
+      // Help covers the reader too.
+      Open_help(Program.HelpContext);
+      Redraw_screen();
+      Draw_frame(screen);
+    } else if (key == Key::Enter || (screen.SpaceEdits && key == ' ')) {
+      Text_color(Config.WindowHighlight);
+      if (screen.Edit(cursor)) Draw_frame(screen);
+    }
+  }
+  Program.HelpContext = 0;
+}

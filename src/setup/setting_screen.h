@@ -1,0 +1,27 @@
+// The frame the settings screens share: a window of labelled lines, one per
+// setting, a highlight moved by the list keys, and Enter (on two screens
+// Space too) to change the highlighted setting.
+#pragma once
+
+#include <string>
+
+struct SettingScreen {
+  int Left, Top, Right, Bottom;  // the window, drawn untitled in the window colours
+  int Column;                    // lines start here, from row Top + 1
+  int Lines;
+  int HelpTopic;  // -1 leaves HelpContext as the screen finds it
+  bool SpaceEdits;
+  // The text of line i: label and value, cut and padded for the window.
+  std::string (*Line)(int i);
+  // Changes the setting of line i; true when the window must be drawn again.
+  bool (*Edit)(int i);
+};
+
+void Run_setting_screen(const SettingScreen& screen);
+
+// The number typed into a Number_field as a 16-bit value; false when the
+// text is no number or the field was left with Esc (65535).
+bool Typed_number(const std::string& text, uint16_t& value);
+
+// text padded with blanks to width (never cut).
+std::string Padded_to(std::string text, std::size_t width);

@@ -1,0 +1,244 @@
+// The Setup screens over the reader, opened the way the menu opens them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "config/config_file.h"
+#include "qwk/packet_model.h"
+#include "reader/command_interpreter.h"
+#include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "records/message_flags.h"
+#include "setup/setup_screens.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+#include "ui/screen.h"
+
+namespace {
+
+// The screens open from test words, as menu items would open them.
+const CommandWord OpenWords[] = {
+    {"t_programs", [](const std::string&, std::string&) { Programs_setup(); }},
+    {"t_packet", [](const std::string&, std::string&) { Packet_setup(); }},
+    {"t_misc", [](const std::string&, std::string&) { Miscellaneous_setup(); }},
+    {"t_strings", [](const std::string&, std::string&) { Strings_setup(DialogTop + 2); }},
+    {"t_fkeys", [](const std::string&, std::string&) { Function_key_macros(DialogTop + 1); }},
+    {"t_custom", [](const std::string&, std::string&) { Custom_macros(DialogTop + 1); }},
+    {"t_colors", [](const std::string&, std::string&) { Color_setup(DialogTop + 2); }},
+};
+
+PacketBuilder Messages() {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ZED", .Subject = "First"});
+  p.message({.From = "ANN", .Subject = "Second"});
+  p.message({.From = "MIA", .Subject = "Third"});
+  return p;
+}
+
+struct SetupRun : ReaderRun {
+  SetupRun() : ReaderRun(Messages()) { Add_command_words(OpenWords); }
+  void open(const std::string& word) { keys().type("<Tab>" + word + "<Enter>"); }
+};
+
+// count characters of a screen row from column, as CP437 bytes.
+std::string Cells(const VideoMemory& screen, int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count && c <= 80; ++c) text += static_cast<char>(screen.at(c, row).Char);
+  return text;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TEST(SetupScreens, SortPacketsByStepsThroughEveryNameAndWraps) {
+  SetupRun run;
+  Config.PacketSortKey = 2;
+  run.open("t_packet");
+  const char* names[] = {"size", "msg amount", "msg from", "msg to", "msg to/fr", "extension", "bbs", "date"};
+  for (int press = 0; press < 8; ++press) {
+    run.keys().type(press % 2 ? "<Enter>" : " ");  // Enter or Space
+    run.keys().snap("press " + std::to_string(press));
+  }
+  run.keys().type("<Esc>");
+  run.start();
+  for (int press = 0; press < 8; ++press)
+    EXPECT_EQ(Trimmed(Cells(run.snapshot("press " + std::to_string(press)), DialogTop + 2, 22, 38)),
+              std::string("Sort packets by         : ") + names[press]);
+  EXPECT_EQ(Config.PacketSortKey, 2);
+}
+
+TEST(SetupScreens, NumberLinesKeepTheirLimits) {
+  SetupRun run;
+  BbsRecord.BbsMaxQuoteLength = 70;
+  BbsRecord.BbsEmailArea = 5;
+  BbsRecord.BbsMessagesWritten = 12;
+  Config.ScreensaverDelayMinutes = 3;
+  run.open("t_packet");
+  run.keys().type("<Down><Down><Enter>65535<Enter>");  // messages written: no answer
+  run.keys().type("<End><Up><Enter>99<Enter>");        // quote length
+  run.keys().type("<Down><Enter>40000<Enter>");        // e-mail area
+  run.keys().snap("packet");
+  run.keys().type("<Esc>");
+  run.open("t_misc");
+  run.keys().type("<Enter><Enter>");  // nothing typed
+  run.keys().snap("misc unchanged");
+  run.keys().type("<Enter>25<Enter>");
+  run.keys().type("<Down><Down><Down><Down><Down><Down><Enter>250<Enter>");
+  run.keys().snap("misc");
+  run.keys().type("<Esc>");
+  run.start();
+
+  EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 12);
+  EXPECT_EQ(BbsRecord.BbsMaxQuoteLength, 80);
+  EXPECT_EQ(uint16_t{BbsRecord.BbsEmailArea}, 32768);
+  const VideoMemory& packet = run.snapshot("packet");
+  EXPECT_EQ(Trimmed(Cells(packet, DialogTop + 13, 22, 38)), "Maximum quote length (B): 80");
+  EXPECT_EQ(Trimmed(Cells(packet, DialogTop + 14, 22, 38)), "Email area number (B)   : off");
+  EXPECT_EQ(Trimmed(Cells(run.snapshot("misc unchanged"), DialogTop + 2, 22, 38)), "Screensaver delay in min    : 3");
+  EXPECT_EQ(Config.ScreensaverDelayMinutes, 10);
+  EXPECT_EQ(Program.ScreensaverDelayTicks.load(), 10920);
+  EXPECT_EQ(Config.AutoscrollDelay, 100);
+  EXPECT_EQ(Trimmed(Cells(run.snapshot("misc"), DialogTop + 8, 22, 38)), "Autoscroll delay (1/10 sec) : 100");
+}
+
+TEST(SetupScreens, ChangingTheMessageOrderKeepsTheMessageAndItsFlags) {
+  SetupRun run;
+  Config.MessageSortKey = 0;
+  run.keys().type("<Enter>");  // to "Second" by ANN
+  run.keys().type("<Tab>mark<Enter>");
+  run.open("t_packet");
+  run.keys().type("<Down><Enter>");
+  run.keys().snap("sorted");
+  run.keys().type("<Esc>");
+  run.start();
+  // By author: ANN, MIA, ZED; the message on screen is still ANN's.
+  EXPECT_EQ(Config.MessageSortKey, 1);
+  EXPECT_EQ(Reader.CurrentMessage, 0);
+  EXPECT_EQ(Screen_row(run.snapshot("sorted"), 4), " Subject: Second");
+  EXPECT_EQ(Trimmed(Cells(run.snapshot("sorted"), DialogTop + 3, 22, 38)), "Sort messages by        : author");
+  EXPECT_EQ(MessageFlags[0] & FlagMarked, FlagMarked);  // ANN's message, marked before
+  EXPECT_EQ(MessageFlags[2] & FlagMarked, 0);           // ZED's, first before
+}
+
+TEST(SetupScreens, ProgramsAndDirsTakesOnlyEnterAndCutsLongLines) {
+  SetupRun run;
+  Config.EditorCommand = std::string(40, 'e');
+  run.open("t_programs");
+  run.keys().type("<Down><Down> ");
+  run.keys().snap("space");
+  run.keys().type("<Up><Up><Enter>");
+  run.keys().snap("field");
+  run.keys().type("/srv/mail<Enter><Esc>");
+  run.start();
+  // Label (21) and command (40) are 61 characters: cut to 60, nothing after
+  // (the line runs on past the window's edge, as it always has).
+  const VideoMemory& space = run.snapshot("space");
+  EXPECT_EQ(Cells(space, DialogTop + 4, 14, 60), "Editor             : " + std::string(39, 'e'));
+  EXPECT_EQ(Cells(space, DialogTop + 3, 14, 55), Cells(space, DialogTop + 3, 14, 54) + "\xB3");
+  EXPECT_EQ(Config.EditorCommand, std::string(40, 'e'));
+  EXPECT_EQ(Config.DownloadDir, "/srv/mail");
+}
+
+TEST(SetupScreens, MacroNamesAndTheFunctionKeyLines) {
+  const std::pair<const char*, const char*> names[] = {
+      {"sig", "@SIG@"}, {"@sig", "@SIG@"}, {"ABCDEFGHIJK", "@ABCDEFGHIJ@"}, {"abcdefghijkl", "@ABCDEFGHIJ@"}, {"", ""},
+  };
+  for (const auto& [typed, stored] : names) EXPECT_EQ(Macro_name(typed), stored) << typed;
+
+  SetupRun run;
+  Config.CustomMacroNames[1] = "@OLD@";
+  Config.CustomMacroTexts[1] = "old text";
+  Config.FunctionKeyMacros[1] = "";
+  Config.FunctionKeyMacros[9] = "echo ten";
+  run.open("t_custom");
+  run.keys().type("<Enter>sig<Enter>my signature<Enter>");
+  run.keys().type("<Down><Enter><End><BS><BS><BS><BS><BS><Enter><Enter>");  // name cleared
+  run.keys().snap("custom");
+  run.keys().type("<Esc>");
+  run.open("t_fkeys");
+  run.keys().type("<Enter>");  // F1 cannot change
+  run.keys().type("<Down><Enter>j 5<Enter>");
+  run.keys().snap("fkeys");
+  run.keys().type("<Esc>");
+  run.start();
+
+  EXPECT_EQ(Config.CustomMacroNames[0], "@SIG@");
+  EXPECT_EQ(Config.CustomMacroTexts[0], "my signature");
+  EXPECT_EQ(Config.CustomMacroNames[1], "");
+  EXPECT_EQ(Config.CustomMacroTexts[1], "old text");
+  EXPECT_EQ(Cells(run.snapshot("custom"), DialogTop + 2, 10, 62),
+            "[ @SIG@        ]: [ my signature                             ]");
+  const VideoMemory& fkeys = run.snapshot("fkeys");
+  EXPECT_EQ(Trimmed(Cells(fkeys, DialogTop + 2, 14, 54)), "Macro F1 : (reserved for help)");
+  EXPECT_EQ(Trimmed(Cells(fkeys, DialogTop + 3, 14, 54)), "Macro F2 : j 5");
+  EXPECT_EQ(Trimmed(Cells(fkeys, DialogTop + 11, 14, 54)), "Macro F10: echo ten");
+  EXPECT_EQ(Config.FunctionKeyMacros[1], "j 5");
+}
+
+TEST(SetupScreens, ColorNumbersAndColorSets) {
+  SetupRun run;
+  Config.MessageBg = 1;
+  Config.QuoteFg = 15;
+  run.open("t_colors");
+  run.keys().type("<Down><Down><Down><Down><Enter>12<Enter>");  // message background
+  run.keys().type("<Enter>7<Enter>");
+  run.keys().type("<Down><Enter>16<Enter>");  // quote
+  run.keys().snap("numbers");
+  run.keys().type("<Home><Enter><Down><Down><Down>");  // Black theme, previewed
+  run.keys().snap("black");
+  run.keys().type("<Esc>");
+  run.keys().snap("restored");
+  run.keys().type("<Enter><Down><Down><Down><Enter>");  // chosen
+  run.keys().type("<End>");
+  run.keys().snap("scrolled");
+  run.keys().type("<Esc>");
+  run.start();
+
+  EXPECT_EQ(Cells(run.snapshot("numbers"), DialogTop + 7, 22, 24), "Message - background: 7 ");
+  EXPECT_EQ(Cells(run.snapshot("numbers"), DialogTop + 8, 22, 25), "Message - quote     : 15 ");
+  // The text area behind the window: message background black in the preview.
+  EXPECT_EQ(run.snapshot("black").at(1, 22).Attr >> 4, 0);
+  EXPECT_EQ(run.snapshot("restored").at(1, 22).Attr >> 4, 7);
+  EXPECT_EQ(Config.MessageBg, 0);  // Black theme kept
+  EXPECT_EQ(Config.HeaderFg, 14);
+  EXPECT_EQ(Trimmed(Cells(run.snapshot("scrolled"), DialogTop + 16, 22, 38)), "P-Man. - upper bg   : 1");
+}
+
+TEST(SetupScreens, ChangedSettingsReachTheirFilesByteForByte) {
+  SetupRun run;
+  const uint8_t left_right = Config.LeftRightKeys;
+  BbsRecord.BbsReplyHeaderLine = "";
+  run.open("t_strings");
+  run.keys().type("<Enter>On @DATE@ @FROM@ wrote:<Enter>");
+  run.keys().snap("strings");
+  run.keys().type("<Esc>");
+  run.open("t_misc");
+  run.keys().type("<Down><Enter>");  // left/right keys flip
+  run.keys().type("<Esc>");
+  run.open("t_packet");
+  run.keys().type("<End><Up><Enter>42<Enter><Esc>");
+  run.start();
+  EXPECT_EQ(Trimmed(Cells(run.snapshot("strings"), DialogTop + 3, 4, 75)), "Reply header line: On @DATE@ @FROM@ wrote:");
+  EXPECT_EQ(Config.LeftRightKeys, left_right ? 0 : 1);
+  Save_config();
+  std::ifstream file(Config.ProgramDir.str() + "/zantrel.cnf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), ConfigFileSize);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[offsetof(ConfigRecord, LeftRightKeys)]), Config.LeftRightKeys);
+
+  ASSERT_EQ(Save_bbs_record(run.home() + "/TEST.inf"), 0);
+  std::ifstream inf(run.home() + "/TEST.inf", std::ios::binary);
+  std::string record((std::istreambuf_iterator<char>(inf)), std::istreambuf_iterator<char>());
+  ASSERT_GT(record.size(), offsetof(BbsRecordData, BbsMaxQuoteLength));
+  EXPECT_EQ(static_cast<uint8_t>(record[offsetof(BbsRecordData, BbsMaxQuoteLength)]), 42);
+  // A text field: its length byte, then the characters.
+  EXPECT_EQ(record.substr(offsetof(BbsRecordData, BbsReplyHeaderLine), 24), "\x17" "On @DATE@ @FROM@ wrote:");
+}
