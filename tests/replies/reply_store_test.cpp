@@ -191,6 +191,7 @@ TEST_F(ReplyStore, ImportTurnsBlocksBackIntoDosText) {
       {"blanks inside", Message("3", std::string(120, 'a') + std::string(8, ' ') + "end\xE3" + std::string(124, ' ')),
        std::string(120, 'a') + std::string(8, ' ') + "end\r\n"},
       {"blanks before a line end stay", Message("2", "ab  \xE3" + std::string(123, ' ')), "ab  \r\n"},
+      {"right-justified block count", Message("     2", "abc\xE3" + std::string(124, ' ')), "abc\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
