@@ -89,11 +89,12 @@ void Leave_message(int32_t i) {
 int32_t Find_personal(int32_t start) {
   MessagesReader messages;
   Require_open(messages);
-  const std::string user = Packet.UserName.str();
+  // Names compare without case, as BBSes treat them and as Find_addressed_to does.
+  const std::string user = Upper_text(Packet.UserName.str());
   for (int32_t i = std::max(start, 0); i < Message_total(); ++i) {
     QwkHeader header;
     Header_of(messages, i, header);
-    if (Field(header.From, 25) == user || Field(header.To, 25) == user) return i;
+    if (Upper_text(Field(header.From, 25)) == user || Upper_text(Field(header.To, 25)) == user) return i;
   }
   return -1;
 }

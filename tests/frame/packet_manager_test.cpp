@@ -109,6 +109,25 @@ TEST(PacketManager, ImportOpenReadAndClose) {
   EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
 }
 
+// The user's name in other letter case is still the user, for the messages
+// from the user as for those to the user.
+TEST(PacketManager, FromAndToCountsIgnoreTheCaseOfTheName) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder p;
+  p.bbs("My Own BBS", "MYBBS").user("TESTUSER").conference(0, "Main Board");
+  p.message({.From = "SysOp", .To = "TestUser", .Subject = "Welcome"});
+  p.message({.From = "TestUser", .To = "All", .Subject = "Hello"});
+  p.message({.From = "Alice", .To = "All", .Subject = "Other"});
+  ASSERT_TRUE(Archive_packet(p, home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Enter><A-x>");
+  run.keys().snap("after");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("after"), 8).substr(37, 6), " 1/1  ");
+}
+
 TEST(PacketManager, ImportNumbersAfterTheHighestStoredPacket) {
   TempDir home;
   Prepare_home(home.path());
