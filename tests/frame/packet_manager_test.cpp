@@ -172,6 +172,32 @@ TEST(PacketManager, DeletingTheOnlyPacketShowsNoMail) {
   EXPECT_EQ(Read_file(home.file("packinfo.dat")).substr(0, 10), std::string("\x09") + "MYBBS.000");
 }
 
+// Two packets whose names differ only in case are two packets.
+TEST(PacketManager, DeletingAPacketLeavesItsNamesakeInOtherCase) {
+  TempDir home;
+  Prepare_home(home.path());
+  for (const char* name : {"MYBBS.000", "mybbs.000"}) {
+    Write_file(home.file(std::string("PACKET/") + name), "PK");
+    Write_file(home.file(std::string("PACKET/BOOKMARK/") + name), std::string(3, '\1'));
+  }
+  HeadlessRun run(home.path());
+  run.keys().type("<Del>");
+  run.keys().snap("question");
+  run.keys().type("y");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  std::string question = Row(run.snapshot("question"), 12);
+  const bool upper = question.find("delete MYBBS.000?") != std::string::npos;
+  ASSERT_TRUE(upper || question.find("delete mybbs.000?") != std::string::npos) << question;
+  const std::string gone = upper ? "MYBBS.000" : "mybbs.000", kept = upper ? "mybbs.000" : "MYBBS.000";
+  EXPECT_FALSE(fs::exists(home.file("PACKET/" + gone)));
+  EXPECT_FALSE(fs::exists(home.file("PACKET/BOOKMARK/" + gone)));
+  EXPECT_TRUE(fs::exists(home.file("PACKET/" + kept)));
+  EXPECT_TRUE(fs::exists(home.file("PACKET/BOOKMARK/" + kept)));
+  EXPECT_EQ(Row(run.snapshot("list"), 8).substr(0, 15), "   " + kept.substr(0, 5) + "    000");
+}
+
 // 20 packets, the selection on entry 10 at row 10: PgDn selects entry 18.
 TEST(PacketManager, PageDownOnTwentyPackets) {
   TempDir home;
