@@ -188,6 +188,7 @@ int Import_replies(const std::string& path) {
   if (!in.is_open()) return errno != 0 ? errno : ENOENT;
 
   char block[QwkBlockSize];
+  int imported = 0;
   in.read(block, QwkBlockSize);  // the BBS identifier block
   while (in.read(block, QwkBlockSize) == QwkBlockSize) {
     int32_t blocks = Header_blocks(block);
@@ -197,6 +198,7 @@ int Import_replies(const std::string& path) {
     uint16_t next = Next_replynumber();
     if (next >= MaxReplies) break;
     Import_one(in, block, blocks, next);
+    ++imported;
   }
   in.close();
 
@@ -206,6 +208,7 @@ int Import_replies(const std::string& path) {
   for (uint16_t n : numbers) Update_blockcount(n);
   Load_replyindex();
 
-  Write_marker();
+  // A marker over nothing imported would pass for replies a crash left behind.
+  if (imported > 0) Write_marker();
   return 0;
 }
