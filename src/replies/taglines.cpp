@@ -86,11 +86,17 @@ std::string Random_tagline(const std::string& file) {
   std::vector<std::string> lines = Read_tagline_lines(Tagline_path(file));
   if (lines.empty()) return "";
   const uint16_t count = static_cast<uint16_t>(lines.size() < 65535 ? lines.size() : 65535);
+  // Expanding keeps a line's first character, so it never makes a comment or
+  // an empty line usable; expanding only usable lines gives the same tagline
+  // without drawing nested taglines for every comment of a file naming itself.
   std::string line;
-  for (unsigned tries = 0; !Usable(line) && tries < MaxTries; ++tries) {
-    line = Expand_tagline(lines[Random_int(count)]);
+  bool expanded = false;
+  for (unsigned tries = 0; tries < MaxTries; ++tries) {
+    line = lines[Random_int(count)];
+    expanded = Usable(line);
+    if (expanded && Usable(line = Expand_tagline(line))) return line;
   }
-  return line;
+  return expanded ? line : Expand_tagline(line);
 }
 
 std::string Select_tagline(const std::string& file) {

@@ -195,6 +195,17 @@ TEST(Compose, TaglineAndSignatureFileOutsideTheEmailArea) {
   EXPECT_EQ(Read_file(r.work("0.txt")), std::string(Typed) + "\r\nJane\r\n\r\n... A tagline\r\n--\r\n");
 }
 
+TEST(Compose, TaglineNamingAnotherTaglineFileTakesOneFromIt) {
+  ComposeRun r(Two_conferences());
+  Write_file(r.run.home() + "/tags.txt", "x @TAG_other.txt@ y\n");
+  Write_file(r.run.home() + "/other.txt", "inner\n");
+  Config.TaglineFile = "tags.txt";
+  Config.SelectTagline = 0;
+  r.run.keys().type("e<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), std::string(Typed) + "\r\n... x inner y\r\n--\r\n");
+}
+
 TEST(Compose, NewMessageGoesToAllWithoutReference) {
   ComposeRun r(Two_conferences());
   r.run.keys().type("e<Enter>");
