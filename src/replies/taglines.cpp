@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/dos_files.h"
+#include "host/user_text.h"
 #include "host/random.h"
 #include "replies/macro_expansion.h"
 #include "state/config_record.h"
@@ -54,7 +55,7 @@ std::vector<std::string> Read_tagline_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::optional<std::string> bytes = Read_whole_file(path);
   if (!bytes) return lines;
-  std::string text = bytes->substr(0, bytes->find(CtrlZ));
+  std::string text = Text_from_user(bytes->substr(0, bytes->find(CtrlZ)));
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t end = text.find('\n', from);
