@@ -7,6 +7,7 @@
 #include "host/dos_files.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "qwk/qwk_loader.h"
 #include "qwk/reply_prefix.h"
 #include "state/config_record.h"
@@ -45,7 +46,7 @@ std::string Sort_key(uint8_t key, const QwkHeader& header) {
     name = Upper_text(Field(header.Subject, sizeof header.Subject));
     if (Config.StripRe) name = Strip_reply_prefix(name);
   }
-  return (name + Field(header.Number, sizeof header.Number)).substr(0, Text<32>::Capacity);
+  return (name + Qwk_number_text(header.Number, sizeof header.Number)).substr(0, Text<32>::Capacity);
 }
 
 void Sort_range(uint8_t key, uint16_t first, uint16_t last) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
 
@@ -45,3 +46,10 @@ static_assert(offsetof(QwkHeader, NetTag) == 127);
 
 constexpr int QwkBlockSize = 128;
 constexpr char QwkLineEnd = '\xE3';
+
+// A number field of a header (message number, reference, block count) with
+// its leading and trailing blanks skipped: packets may left- or right-justify
+// them ("5      " and "      5" are both 5).
+std::string Qwk_number_text(const char* field, std::size_t width);
+// The same field read as a decimal number; 0 when it is not one.
+int32_t Qwk_number(const char* field, std::size_t width);

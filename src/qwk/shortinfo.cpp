@@ -25,15 +25,6 @@ std::string Field(const char* chars, std::size_t width) {
   return Trim_right(std::string(chars, width), static_cast<int>(width));
 }
 
-// The number field read as a decimal number; anything else counts as 0.
-int32_t Message_number(const QwkHeader& header) {
-  std::string text = Field(header.Number, sizeof header.Number);
-  std::size_t start = text.find_first_not_of(' ');
-  int32_t value = 0;
-  if (start == std::string::npos || !Read_number(text.substr(start), value)) return 0;
-  return value;
-}
-
 // The summary record of one header, as the list shows it.
 ShortInfo Make_shortinfo(const QwkHeader& header) {
   ShortInfo info{};
@@ -43,7 +34,7 @@ ShortInfo Make_shortinfo(const QwkHeader& header) {
   if (Config.StripRe) subject = Strip_reply_prefix(subject);
   info.Subject = subject;
   info.Conference = header.Conference;
-  info.Number = Message_number(header);
+  info.Number = Qwk_number(header.Number, sizeof header.Number);
   return info;
 }
 

@@ -18,6 +18,7 @@
 #include "host/ticks.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -58,14 +59,9 @@ bool Starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The packet's block count: the field cut at its first blank; anything that
-// is not a number counts as no text at all.
+// The packet's block count; anything that is not a number counts as no text at all.
 int32_t Header_block_count(const QwkHeader& header) {
-  std::string field(header.Blocks, sizeof header.Blocks);
-  field = field.substr(0, field.find(' '));
-  int32_t blocks = 0;
-  if (!Read_number(field, blocks) || blocks < 0) return 0;
-  return blocks;
+  return std::max(Qwk_number(header.Blocks, sizeof header.Blocks), 0);
 }
 
 // A real read error of the open messages.dat stops the program; a short
@@ -266,7 +262,7 @@ void Find_position_in_area(uint16_t conference) {
 
 void Fill_header_fields(const QwkHeader& header) {
   MessageViewData& view = Reader.MessageView;
-  view.Number = Header_text(header.Number, 7);
+  view.Number = Qwk_number_text(header.Number, sizeof header.Number);
   std::string date = Header_text(header.Date, 8);
   view.Time = Header_text(header.Time, 5);
   view.To = Upper_text(Header_text(header.To, 25));
@@ -277,7 +273,7 @@ void Fill_header_fields(const QwkHeader& header) {
   view.ShownSubject = subject;
 
   // Message numbers above 32767 stored as negative 16-bit values.
-  std::string reference = Header_text(header.Reference, 8);
+  std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);
   int32_t value = 0;
   if (Read_number(reference, value) && value < 0) reference = std::to_string(static_cast<int64_t>(value) + 65536);
 

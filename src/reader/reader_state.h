@@ -20,7 +20,7 @@
 // The display fields of the current message.
 struct MessageViewData {
   QwkHeader Header;         // the header block as read
-  uint16_t BlockCount;      // header offset 116, cut at its first blank
+  uint16_t BlockCount;      // header offset 116, read as every number field (Qwk_number)
   Text<7> Number;
   Text<8> Date;             // day first when EuropeanDates is on
   Text<5> Time;

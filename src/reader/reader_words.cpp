@@ -6,6 +6,7 @@
 #include "host/dos_files.h"
 #include "host/process.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "reader/command_interpreter.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
@@ -30,12 +31,6 @@ void Go_to_message(int32_t index) {
   Leave_message(Reader.CurrentMessage);
   Reader.CurrentMessage = index;
   Load_message();
-}
-
-int32_t Number_of(const char* field, int width) {
-  int32_t value = 0;
-  std::string text = Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
-  return Read_number(text, value) ? value : 0;
 }
 
 uint16_t Current_conference() { return Reader.MessageView.Header.Conference; }
@@ -99,7 +94,7 @@ void Show_follower() {
 }
 
 void Referenced_message() {
-  int32_t reference = Number_of(Reader.MessageView.Header.Reference, 8);
+  int32_t reference = Qwk_number(Reader.MessageView.Header.Reference, sizeof(QwkHeader::Reference));
   int32_t found = Find_by_number(Current_conference(), reference);
   if (found >= 0) {
     Go_to_message(found);
@@ -177,7 +172,7 @@ void Follow(Line, Word word) {
 }
 
 void Follow_new(Line, Word) {
-  Interpreter.FollowNumber = Number_of(Reader.MessageView.Header.Number, 7);
+  Interpreter.FollowNumber = Qwk_number(Reader.MessageView.Header.Number, sizeof(QwkHeader::Number));
   Interpreter.FollowCount = 0;
   Show_follower();
 }

@@ -6,6 +6,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
 #include "reader/reader_state.h"
 #include "records/message_flags.h"
@@ -73,15 +74,6 @@ std::string Field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
-// A decimal header field; 0 when it is not a number.
-int32_t Number_field_value(const char* field, int width) {
-  std::string text = Field(field, width);
-  std::size_t first = text.find_first_not_of(' ');
-  int32_t value = 0;
-  if (first == std::string::npos || !Read_number(text.substr(first), value)) return 0;
-  return value;
-}
-
 }  // namespace
 
 void Leave_message(int32_t i) {
@@ -97,11 +89,12 @@ void Leave_message(int32_t i) {
 int32_t Find_personal(int32_t start) {
   MessagesReader messages;
   Require_open(messages);
-  const std::string user = Packet.UserName.str();
+  // Names compare without case, as BBSes treat them and as Find_addressed_to does.
+  const std::string user = Upper_text(Packet.UserName.str());
   for (int32_t i = std::max(start, 0); i < Message_total(); ++i) {
     QwkHeader header;
     Header_of(messages, i, header);
-    if (Field(header.From, 25) == user || Field(header.To, 25) == user) return i;
+    if (Upper_text(Field(header.From, 25)) == user || Upper_text(Field(header.To, 25)) == user) return i;
   }
   return -1;
 }
@@ -138,7 +131,7 @@ PersonalEntry Make_personal_entry(const QwkHeader& header, uint16_t index) {
   std::string subject = Field(header.Subject, 25);
   entry.Subject = Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
   entry.Conference = header.Conference;
-  entry.Number = Number_field_value(header.Number, 7);
+  entry.Number = Qwk_number(header.Number, sizeof header.Number);
   entry.Index = index;
   return entry;
 }
@@ -175,7 +168,7 @@ int32_t Find_follower(uint16_t conference, int32_t number, int32_t k) {
   for (int32_t i = start; i < Message_total(); ++i) {
     QwkHeader header;
     if (!Header_of(messages, i, header) || header.Conference != conference) continue;
-    if (Number_field_value(header.Reference, 8) != number) continue;
+    if (Qwk_number(header.Reference, sizeof header.Reference) != number) continue;
     if (++found > k) return i;
   }
   return -1;
@@ -189,7 +182,7 @@ int32_t Find_by_number(uint16_t conference, int32_t number) {
   for (int32_t i = start; i < Message_total(); ++i) {
     QwkHeader header;
     if (!Header_of(messages, i, header) || header.Conference != conference) continue;
-    if (Number_field_value(header.Number, 7) == number) return i;
+    if (Qwk_number(header.Number, sizeof header.Number) == number) return i;
   }
   return -1;
 }

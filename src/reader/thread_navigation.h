@@ -45,7 +45,7 @@ extern std::vector<PersonalEntry> PersonalTable;
 // ROT13 off.
 void Leave_message(int32_t i);
 
-// First message at or after start from or to UserName, exact case; -1 if none.
+// First message at or after start from or to UserName, ignoring case; -1 if none.
 int32_t Find_personal(int32_t start);
 // First message at or after start whose To is name, ignoring case; -1 if none.
 int32_t Find_addressed_to(int32_t start, const std::string& name);

@@ -39,6 +39,14 @@ void Write_record(DosFile& file, int64_t record_number, const PacketInfo& record
     Run_time_error("write", Pack_info_path());
 }
 
+// Only the file of exactly this name: names are found in any case, and a
+// namesake in other case (mybbs.000 beside MYBBS.000) is another packet, as
+// is every packet a name with wildcards would match as a mask.
+void Delete_exact_file(const std::string& directory, const std::string& name) {
+  for (const DirEntry& entry : Find_files(directory, name))
+    if (entry.Name == name) Delete_file(directory + "/" + name);
+}
+
 }  // namespace
 
 void Load_packet_info(const std::string& name, PacketInfo& destination) {
@@ -96,17 +104,12 @@ void Save_packet_info(const PacketInfo& record) {
 }
 
 void Delete_packet(const std::string& name) {
-  // A name with wildcards taken as a mask would take other packets with it.
-  if (name.find_first_of("*?") == std::string::npos)
-    Delete_files(Config.PacketDir.str(), name);
-  else
-    Delete_file(Config.PacketDir.str() + "/" + name);
+  Delete_exact_file(Config.PacketDir.str(), name);
 
   PacketInfo record;
   std::memset(&record, 0, sizeof record);
   record.InfoName = name;
 
-  std::string bookmark = Config.BookmarkDir.str() + "/" + name;
-  if (File_exists(bookmark)) Delete_file(bookmark);
+  Delete_exact_file(Config.BookmarkDir.str(), name);
   Save_packet_info(record);
 }

@@ -4,8 +4,8 @@
 // per-BBS record, the reply store, the settings and the local clock.
 //
 // Two counters guard the recursion that custom macros and taglines allow:
-// how deep custom macros are nested, and whether a tagline's own text is
-// being expanded.
+// how deep custom macros are nested, and how deep taglines drawn from
+// inside taglines are.
 #include "replies/macro_expansion.h"
 
 #include <cstdint>
@@ -28,8 +28,12 @@ constexpr std::size_t MaxText = 255;
 // past this depth a custom macro's name stays as written.
 constexpr int MaxMacroNesting = 8;
 
+// A tagline file that names itself would never end either; past this depth
+// a tagline code inside a tagline stays as written.
+constexpr int MaxTaglineNesting = 8;
+
 int macro_nesting = 0;
-bool in_tagline = false;
+int tagline_nesting = 0;
 
 std::time_t Local_clock() { return std::time(nullptr); }
 
@@ -123,7 +127,7 @@ std::string Expand_code(const std::string& token) {
   if (code == "@SP@") return " ";
   if (code == "@ENTER@") return "\r\n";
   if (code == "@TAGENTER@") return "\r\n... ";
-  if (code == "@TAG@") return in_tagline ? token : Random_tagline(Config.TaglineFile.str());
+  if (code == "@TAG@") return tagline_nesting >= MaxTaglineNesting ? token : Random_tagline(Config.TaglineFile.str());
   if (code == "@SIGFILE@") return Program.CurrentSigFile.str();
   if (code == "@TAGFILE@") return Config.TaglineFile.str();
   if (code == "@EDITOR@") return Config.EditorCommand.str();
@@ -156,7 +160,8 @@ std::string Expand_code(const std::string& token) {
   if (code == "@DOW@") return DayNames[Local_now().tm_wday % 7];
 
   std::string argument;
-  if (Code_argument(code, "@TAG_", argument)) return in_tagline ? token : Random_tagline(argument);
+  if (Code_argument(code, "@TAG_", argument))
+    return tagline_nesting >= MaxTaglineNesting ? token : Random_tagline(argument);
   if (Code_argument(code, "@RND_", argument)) return Random_number(argument);
 
   for (int k = 0; k < 10; ++k) {
@@ -166,9 +171,8 @@ std::string Expand_code(const std::string& token) {
 }
 
 std::string Expand_tagline(const std::string& line) {
-  bool outer = in_tagline;
-  in_tagline = true;
+  ++tagline_nesting;
   std::string result = Expand_macros(line);
-  in_tagline = outer;
+  --tagline_nesting;
   return result;
 }

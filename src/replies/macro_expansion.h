@@ -17,8 +17,9 @@ std::string Expand_macros(const std::string& text);
 // token, and one that names no code, comes back unchanged.
 std::string Expand_code(const std::string& token);
 
-// A tagline's own text expanded: its tagline codes stay as written, so a
-// tagline never draws another one (and a file of them cannot loop).
+// A tagline's own text expanded: a tagline code in it draws from that file
+// in turn, down to a fixed depth where it stays as written, so a file that
+// names itself cannot loop.
 std::string Expand_tagline(const std::string& line);
 
 // Where @DATE@, @TIME@, @YEAR@ and @DOW@ read the local time; tests fix it.

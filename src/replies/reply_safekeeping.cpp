@@ -91,11 +91,14 @@ void Open_reply_packet() {
 
   Run_unpacker(packet, Config.TempDir, Config.UploadDir, Detect_archive_type(packet));
   std::string messages = With_separator(Config.TempDir) + id + ".msg";
+  Load_replyindex();
+  const uint16_t before = ReplyCount;
   Import_replies(messages);
   Delete_file(messages);
 
   Load_replyindex();
   // The question's window would otherwise stay over the text.
   Redraw_screen();
-  Show_status("Replies appended.");
+  // A damaged packet (no message file, a cut one, no valid header) brings nothing.
+  Show_status(ReplyCount > before ? "Replies appended." : "No replies found in " + id + ".rep");
 }

@@ -13,6 +13,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
@@ -55,14 +56,8 @@ std::string Block_as_text(const char* block, std::size_t size) {
   return text;
 }
 
-// The block count of a header block: the field up to its first blank.
-int32_t Header_blocks(const char* block) {
-  std::string field(block + BlocksOffset, BlocksWidth);
-  std::size_t blank = field.find(' ');
-  if (blank != std::string::npos) field.resize(blank);
-  int32_t blocks = 0;
-  return Read_number(field, blocks) ? blocks : 0;
-}
+// The block count of a header block.
+int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
 // One message of a QWK message file after its header block, as reply n.
 void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
@@ -193,6 +188,7 @@ int Import_replies(const std::string& path) {
   if (!in.is_open()) return errno != 0 ? errno : ENOENT;
 
   char block[QwkBlockSize];
+  int imported = 0;
   in.read(block, QwkBlockSize);  // the BBS identifier block
   while (in.read(block, QwkBlockSize) == QwkBlockSize) {
     int32_t blocks = Header_blocks(block);
@@ -202,6 +198,7 @@ int Import_replies(const std::string& path) {
     uint16_t next = Next_replynumber();
     if (next >= MaxReplies) break;
     Import_one(in, block, blocks, next);
+    ++imported;
   }
   in.close();
 
@@ -211,6 +208,7 @@ int Import_replies(const std::string& path) {
   for (uint16_t n : numbers) Update_blockcount(n);
   Load_replyindex();
 
-  Write_marker();
+  // A marker over nothing imported would pass for replies a crash left behind.
+  if (imported > 0) Write_marker();
   return 0;
 }

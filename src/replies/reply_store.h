@@ -38,7 +38,7 @@ void Load_replyindex();
 void Update_blockcount(int n);
 void Delete_reply(int n);
 // Appends the messages of a QWK message file as new replies; 0 or the errno
-// of opening it.
+// of opening it. The BbsId marker is written only when a reply came in.
 int Import_replies(const std::string& path);
 
 // The bytes a text file takes in a QWK message file: its characters with

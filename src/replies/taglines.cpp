@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/dos_files.h"
+#include "host/user_text.h"
 #include "host/random.h"
 #include "replies/macro_expansion.h"
 #include "state/config_record.h"
@@ -54,7 +55,7 @@ std::vector<std::string> Read_tagline_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::optional<std::string> bytes = Read_whole_file(path);
   if (!bytes) return lines;
-  std::string text = bytes->substr(0, bytes->find(CtrlZ));
+  std::string text = Text_from_user(bytes->substr(0, bytes->find(CtrlZ)));
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t end = text.find('\n', from);
@@ -86,11 +87,17 @@ std::string Random_tagline(const std::string& file) {
   std::vector<std::string> lines = Read_tagline_lines(Tagline_path(file));
   if (lines.empty()) return "";
   const uint16_t count = static_cast<uint16_t>(lines.size() < 65535 ? lines.size() : 65535);
+  // Expanding keeps a line's first character, so it never makes a comment or
+  // an empty line usable; expanding only usable lines gives the same tagline
+  // without drawing nested taglines for every comment of a file naming itself.
   std::string line;
-  for (unsigned tries = 0; !Usable(line) && tries < MaxTries; ++tries) {
-    line = Expand_tagline(lines[Random_int(count)]);
+  bool expanded = false;
+  for (unsigned tries = 0; tries < MaxTries; ++tries) {
+    line = lines[Random_int(count)];
+    expanded = Usable(line);
+    if (expanded && Usable(line = Expand_tagline(line))) return line;
   }
-  return line;
+  return expanded ? line : Expand_tagline(line);
 }
 
 std::string Select_tagline(const std::string& file) {

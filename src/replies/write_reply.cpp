@@ -14,6 +14,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -158,7 +159,7 @@ int Append_expanded(const std::string& target, const std::string& source) {
   if (!out.is_open()) return errno != 0 ? errno : EIO;
   std::optional<std::string> bytes = Read_whole_file(source);
   if (!bytes) return 0;
-  for (std::string line : Text_lines(*bytes)) {
+  for (std::string line : Text_lines(Text_from_user(*bytes))) {
     line.resize(std::min(line.size(), PasteLineLimit));
     Append_or_stop(out, Expand_macros(line) + CrLf, target);
   }
@@ -209,7 +210,10 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
 
   if (!pasteFile.empty()) Append_expanded(txt_path, pasteFile);
 
+  // The editor works in the user's charset; the reply keeps CP437.
+  Rewrite_file_for_user(txt_path);
   Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
+  Rewrite_file_from_user(txt_path);
   Redraw_reader();
   Cursor_off();
 

@@ -109,6 +109,25 @@ TEST(PacketManager, ImportOpenReadAndClose) {
   EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
 }
 
+// The user's name in other letter case is still the user, for the messages
+// from the user as for those to the user.
+TEST(PacketManager, FromAndToCountsIgnoreTheCaseOfTheName) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder p;
+  p.bbs("My Own BBS", "MYBBS").user("TESTUSER").conference(0, "Main Board");
+  p.message({.From = "SysOp", .To = "TestUser", .Subject = "Welcome"});
+  p.message({.From = "TestUser", .To = "All", .Subject = "Hello"});
+  p.message({.From = "Alice", .To = "All", .Subject = "Other"});
+  ASSERT_TRUE(Archive_packet(p, home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Enter><A-x>");
+  run.keys().snap("after");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("after"), 8).substr(37, 6), " 1/1  ");
+}
+
 TEST(PacketManager, ImportNumbersAfterTheHighestStoredPacket) {
   TempDir home;
   Prepare_home(home.path());
@@ -151,6 +170,32 @@ TEST(PacketManager, DeletingTheOnlyPacketShowsNoMail) {
   EXPECT_FALSE(fs::exists(home.file("PACKET/MYBBS.000")));
   // The record stays, with zero counts.
   EXPECT_EQ(Read_file(home.file("packinfo.dat")).substr(0, 10), std::string("\x09") + "MYBBS.000");
+}
+
+// Two packets whose names differ only in case are two packets.
+TEST(PacketManager, DeletingAPacketLeavesItsNamesakeInOtherCase) {
+  TempDir home;
+  Prepare_home(home.path());
+  for (const char* name : {"MYBBS.000", "mybbs.000"}) {
+    Write_file(home.file(std::string("PACKET/") + name), "PK");
+    Write_file(home.file(std::string("PACKET/BOOKMARK/") + name), std::string(3, '\1'));
+  }
+  HeadlessRun run(home.path());
+  run.keys().type("<Del>");
+  run.keys().snap("question");
+  run.keys().type("y");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  std::string question = Row(run.snapshot("question"), 12);
+  const bool upper = question.find("delete MYBBS.000?") != std::string::npos;
+  ASSERT_TRUE(upper || question.find("delete mybbs.000?") != std::string::npos) << question;
+  const std::string gone = upper ? "MYBBS.000" : "mybbs.000", kept = upper ? "mybbs.000" : "MYBBS.000";
+  EXPECT_FALSE(fs::exists(home.file("PACKET/" + gone)));
+  EXPECT_FALSE(fs::exists(home.file("PACKET/BOOKMARK/" + gone)));
+  EXPECT_TRUE(fs::exists(home.file("PACKET/" + kept)));
+  EXPECT_TRUE(fs::exists(home.file("PACKET/BOOKMARK/" + kept)));
+  EXPECT_EQ(Row(run.snapshot("list"), 8).substr(0, 15), "   " + kept.substr(0, 5) + "    000");
 }
 
 // 20 packets, the selection on entry 10 at row 10: PgDn selects entry 18.

@@ -100,6 +100,7 @@ TEST(SortKey, NameInCapitalsThenTheNumberAsWritten) {
       {SortBySubject, 0, "bob", "Re: Modems", "45", "RE: MODEMS45"},
       {SortBySubject, 1, "bob", "re:re: twice", "7", "RE: TWICE7"},
       {SortByAuthor, 0, "Twenty-five characters!!!", "x", "1234567", "TWENTY-FIVE CHARACTERS!!!1234567"},
+      {SortByAuthor, 0, "bob", "Hi", "     12", "BOB12"},  // right-justified, as ViSiON/3 writes it
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Want);

@@ -15,6 +15,8 @@
 #include "qwk/qwk_loader.h"
 #include "records/bbs_record.h"
 #include "state/config_record.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
 #include "support/packet_dir_test.h"
 #include "support/temp_dir.h"
 #include "ui/text_utils.h"
@@ -120,6 +122,41 @@ TEST_F(RealPacketTest, Vision3PacketFromItsZip) {
   EXPECT_EQ(headers[1].Subject, "Hello world");
   for (const auto& h : headers) EXPECT_EQ(h.Conference, 1);
   for (const auto& entry : Packet.MessageIndex) EXPECT_EQ(entry.Conference, 1);
+}
+
+// The ViSiON/3 packet as a user meets it: taken from the download directory,
+// read, and answered with an editor that keeps a copy of what it was given.
+TEST(RealPacketRun, Vision3TextsShowAndAReplyQuotesThem) {
+  std::string zip = RealPackets + "/vision3-gen/VISION3.QWK";
+  if (!std::filesystem::is_regular_file(zip)) GTEST_SKIP() << "the real packet fixtures are not there: " << zip;
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.EditorCommand = "sh ed.sh"; });
+  Write_file(home.file("ed.sh"), "cp \"$1\" given.txt\n");
+  std::filesystem::copy_file(zip, home.file("download/VISION3.QWK"));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Enter>");
+  run.keys().snap("first");
+  run.keys().type("<Enter>");
+  run.keys().snap("second");
+  run.keys().type("r<Enter>");
+  run.keys().snap("replied");
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+
+  // Its numbers are right-justified: "      1", "       0", "     2".
+  const VideoMemory& first = run.snapshot("first");
+  EXPECT_EQ(Screen_row(first, 1), " @ ViSiON/3 BBS                 msg 1/2 (1/2)             2 rows     100%");
+  EXPECT_EQ(Screen_row(first, 2), " (1) General  #1   05.03.26  10:00   (-)  (unread)");
+  EXPECT_EQ(Screen_row(first, 5), "Welcome to ViSiON/3.");
+  EXPECT_EQ(Screen_row(first, 6), "Enjoy your stay.");
+  const VideoMemory& second = run.snapshot("second");
+  EXPECT_EQ(Screen_row(second, 4), " Subject: Hello world");
+  EXPECT_EQ(Screen_row(second, 5), "First post!");
+  // The last line runs on over the blanks that fill its block.
+  std::string given = Read_file(home.file("given.txt"));
+  EXPECT_EQ(given.substr(0, 14), "A> First post!");
+  EXPECT_EQ(given.find_first_not_of(' ', 14), given.size() - 2);
+  EXPECT_EQ(given.substr(given.size() - 2), "\r\n");
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST(CommandInterpreter, FollowersAndTheReferencedMessage) {
   EXPECT_EQ(c.status[9], "Original message not found in this packet.");
 }
 
+// ViSiON/3 right-justifies its numbers; the thread commands read them as
+// the header shows them.
+TEST(CommandInterpreter, RightJustifiedNumbersMakeThreadsToo) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "Origin", .Number = "    100", .Reference = "       0"});
+  p.message({.Subject = "Other", .Number = "    101", .Reference = "       7"});
+  p.message({.Subject = "Follower", .Number = "    102", .Reference = "     100"});
+  ReaderRun run(p);
+  Commands c{run, {}, {}};
+  run.keys().snap("origin");
+  c.type("fn");
+  run.keys().snap("follower");
+  c.type("org");
+  run.start();
+  const int32_t expected[] = {2, 0};
+  ASSERT_EQ(c.shown.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(c.shown[i], expected[i]) << i;
+  EXPECT_EQ(Screen_row(run.snapshot("origin"), 2), " (0) Main  #100   02.01.99  12:00   (-)  (unread)");
+  EXPECT_EQ(Screen_row(run.snapshot("follower"), 2), " (0) Main  #102   02.01.99  12:00   (100)  (unread)");
+}
+
 TEST(CommandInterpreter, MessageStack) {
   PacketBuilder p;
   p.conference(0, "Main");

@@ -272,7 +272,7 @@ TEST(ReaderLoop, GreetingCountsMessagesAddressedToTheUser) {
     run.start();
     EXPECT_EQ(Screen_row(run.snapshot("start"), 25), c.greeting);
     EXPECT_EQ(Reader.PersonalCount, c.to_user > 750 ? 0 : c.to_user);
-    EXPECT_EQ(Reader.PersonalTotal, c.to_user > 750 ? 0 : 1);  // only the exact-case one is from or to
+    EXPECT_EQ(Reader.PersonalTotal, c.to_user > 750 ? 0 : c.to_user + 1);  // the name in any case
   }
 }
 

@@ -110,7 +110,7 @@ TEST(LeaveMessage, MarksTheMessageReadAndEndsRot13) {
 
 TEST_F(NavigationFixture, FromAndToTheUser) {
   packet.user("JOHN SMITH");
-  packet.message(Mail("John Smith", "ALL"))     // 0: other case, not from the user
+  packet.message(Mail("John Smith", "ALL"))     // 0: from the user in other case
       .message(Mail("JOHN SMITH", "BOB"))      // 1: from the user
       .message(Mail("BOB", "john smith"))      // 2: to the user in other case
       .message(Mail("BOB", "JOHN SMITH"))      // 3: to the user
@@ -119,12 +119,12 @@ TEST_F(NavigationFixture, FromAndToTheUser) {
 
   struct Case {
     int32_t Start, Personal, AddressedTo;
-  } cases[] = {{0, 1, 2}, {2, 3, 2}, {3, 3, 3}, {4, -1, -1}, {5, -1, -1}, {9, -1, -1}};
+  } cases[] = {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {3, 3, 3}, {4, -1, -1}, {5, -1, -1}, {9, -1, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(Find_personal(c.Start), c.Personal) << c.Start;
     EXPECT_EQ(Find_addressed_to(c.Start, "JOHN SMITH"), c.AddressedTo) << c.Start;
   }
-  EXPECT_EQ(Count_personal(), 2);      // PersonalTotal: 1 and 3
+  EXPECT_EQ(Count_personal(), 4);      // PersonalTotal: 0 to 3
   EXPECT_EQ(Count_addressed_to(), 2);  // PersonalCount: 2 and 3
 }
 

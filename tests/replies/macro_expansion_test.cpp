@@ -199,12 +199,15 @@ TEST_F(MacroFixture, SelfNamingMacrosEnd) {
   EXPECT_EQ(big.substr(0, 10), "@BIG@@BIG@");
 }
 
-TEST_F(MacroFixture, TaglineCodesInsideATaglineStayAsWritten) {
-  Write_file(home.file("tags.txt"), "Tag: @TAG@ @TAG_other.txt@ @VER@\n");
-  EXPECT_EQ(Expand_macros("@TAG@"), "Tag: @TAG@ @TAG_other.txt@ 1.16");
+TEST_F(MacroFixture, TaglineCodesInsideATaglineDrawAgainToADepth) {
+  Write_file(home.file("tags.txt"), "Tag: @TAG_other.txt@ @VER@\n");
+  EXPECT_EQ(Expand_macros("@TAG@"), "Tag: From the other file 1.16");
+  // A file naming itself ends eight taglines deep.
+  Write_file(home.file("tags.txt"), "x @TAG@\n");
+  EXPECT_EQ(Expand_macros("@TAG@"), "x x x x x x x x @TAG@");
   // A file of nothing but such comments gives up after its tries, and ends.
   Write_file(home.file("tags.txt"), ";@TAG@\n");
-  EXPECT_EQ(Expand_macros("@TAG@"), ";@TAG@");
+  EXPECT_EQ(Expand_macros("@TAG@"), ";;;;;;;;@TAG@");
 }
 
 TEST_F(MacroFixture, FirstAndLastWordsOfAName) {

@@ -251,3 +251,27 @@ TEST(OpenReplyPacket, RepliesComeBackAfterTheExistingOnes) {
     EXPECT_TRUE(fs::exists(Config.UploadDir.str() + "/TESTBBS.rep"));
   }
 }
+
+TEST(OpenReplyPacket, DamagedPacketBringsNothingAndSaysSo) {
+  const struct {
+    const char* name;
+    std::string messages;
+  } cases[] = {
+      {"shorter than a block", "TESTBBS" + std::string(20, ' ')},
+      {"no valid header", "TESTBBS" + std::string(121, ' ') + Qwk_header_block({.Blocks = "      "}, 0, 0) +
+                              std::string(128, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(One_message());
+    Start_with_replies(run, 0);
+    Write_reply_packet(run.home(), c.messages);
+    run.keys().type("<Tab>openrep<Enter>");
+    run.keys().snap("after");
+    run.start();
+    EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "No replies found in TESTBBS.rep");
+    EXPECT_EQ(ReplyCount, 0);
+    // No marker: closing the packet must not find replies a crash left behind.
+    EXPECT_TRUE(Files_in(Config.RepWorkDir).empty());
+  }
+}

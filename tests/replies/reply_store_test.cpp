@@ -191,6 +191,7 @@ TEST_F(ReplyStore, ImportTurnsBlocksBackIntoDosText) {
       {"blanks inside", Message("3", std::string(120, 'a') + std::string(8, ' ') + "end\xE3" + std::string(124, ' ')),
        std::string(120, 'a') + std::string(8, ' ') + "end\r\n"},
       {"blanks before a line end stay", Message("2", "ab  \xE3" + std::string(123, ' ')), "ab  \r\n"},
+      {"right-justified block count", Message("     2", "abc\xE3" + std::string(124, ' ')), "abc\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,9 +243,9 @@ TEST_F(ReplyStore, ImportStopsAtTheFirstHeaderWithoutABlockCount) {
     Write_file(home.file("in.msg"), Message_file({message + std::string(128, ' '), Message("2", std::string(128, ' '))}));
 
     EXPECT_EQ(Import_replies(home.file("in.msg")), 0);
-    EXPECT_EQ(files(), (std::set<std::string>{"0.hdr", "0.txt", "MYBBS.id"}));
+    // Nothing came in, so no marker is written.
+    EXPECT_EQ(files(), (std::set<std::string>{"0.hdr", "0.txt"}));
     EXPECT_EQ(index_numbers(), std::vector<int>{0});
-    std::filesystem::remove(work("MYBBS.id"));
   }
 }
 

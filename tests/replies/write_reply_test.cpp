@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/random.h"
+#include "qwk/archivers.h"
 #include "qwk/qwk_header.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
@@ -16,6 +17,7 @@
 #include "replies/write_reply.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/temp_dir.h"
@@ -193,6 +195,71 @@ TEST(Compose, TaglineAndSignatureFileOutsideTheEmailArea) {
   r.run.keys().type("e<Enter>");
   r.run.start();
   EXPECT_EQ(Read_file(r.work("0.txt")), std::string(Typed) + "\r\nJane\r\n\r\n... A tagline\r\n--\r\n");
+}
+
+TEST(Compose, TaglineNamingAnotherTaglineFileTakesOneFromIt) {
+  ComposeRun r(Two_conferences());
+  Write_file(r.run.home() + "/tags.txt", "x @TAG_other.txt@ y\n");
+  Write_file(r.run.home() + "/other.txt", "inner\n");
+  Config.TaglineFile = "tags.txt";
+  Config.SelectTagline = 0;
+  r.run.keys().type("e<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), std::string(Typed) + "\r\n... x inner y\r\n--\r\n");
+}
+
+// The editor gets the quote in the user's charset, and what the user typed
+// there reaches the reply packet as CP437.
+TEST(Compose, EditorWorksInTheLocaleCharsetAndThePacketGetsCp437) {
+  const struct {
+    const char* locale;
+    std::string given;  // the quoted line as the editor reads it
+    const char* typed;  // printf's octal escapes of what the user types
+    std::string stored;
+  } cases[] = {
+      // "Äöå" from a UTF-8 terminal.
+      {"C.UTF-8", "JS> suscripci\xC3\xB3n\r\n", "\\303\\204\\303\\266\\303\\245", "\x8E\x94\x86"},
+      {"C", "JS> suscripci\xA2n\r\n", "abc", "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EnvSetting locale("LC_ALL", c.locale);
+    PacketBuilder p;
+    p.user("JANE DOE").conference(0, "Main");
+    p.message({.From = "JOHN SMITH", .To = "JANE DOE", .Subject = "Hola", .Text = "suscripci\xA2n"});
+    ComposeRun r(p);
+    BbsRecord.BbsReplyHeaderLine = "";
+    Config.ReaderSig = "";
+    Config.UploadDir = r.run.home() + "/upload";
+    std::filesystem::create_directories(Config.UploadDir.str());
+    PacketArchiveType = 1;
+    Write_file(r.run.home() + "/ed.sh", "cp \"$1\" given.txt\nprintf '" + std::string(c.typed) + "\\n' >> \"$1\"\n");
+    r.run.keys().type("r<Enter><Tab>rep<Enter>");
+    r.run.start();
+
+    EXPECT_EQ(Read_file(r.run.home() + "/given.txt"), c.given);
+    std::string rep = Config.UploadDir.str() + "/TESTBBS.rep", msg = r.run.home() + "/out.msg";
+    ASSERT_EQ(std::system(("unzip -p '" + rep + "' TESTBBS.msg > '" + msg + "'").c_str()), 0);
+    std::string text = Read_file(msg).substr(256);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "JS> suscripci\xA2n\xE3" + c.stored + "\xE3\xE3");
+  }
+}
+
+// Paste, signature and tagline files: UTF-8 ones become CP437, a character
+// CP437 lacks a "?"; a file that is not UTF-8 is CP437 already.
+TEST(Compose, PasteSignatureAndTaglineFilesInEitherCharset) {
+  ComposeRun r(Two_conferences());
+  Write_file(r.run.home() + "/paste.txt", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93\n");  // Grüße ✓
+  Write_file(r.run.home() + "/my.sig", "J\x84ne\n");                                  // Jäne in CP437
+  Write_file(r.run.home() + "/tags.txt", "Tagline: \xC3\xB6\n");                       // ö
+  Config.TaglineFile = "tags.txt";
+  Config.SelectTagline = 0;
+  Program.CurrentSigFile = "my.sig";
+  BbsRecord.BbsReplyHeaderLine = "";
+  r.run.keys().type("e<Down><Down><Down><Down><Enter>paste.txt<Enter><Home><Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")),
+            "Gr\x81\xE1" "e ?\r\n" + std::string(Typed) + "\r\nJ\x84ne\r\n\r\n... Tagline: \x94\r\n--\r\n");
 }
 
 TEST(Compose, NewMessageGoesToAllWithoutReference) {

@@ -1,0 +1,93 @@
+#include "host/user_text.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "host/cp437.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+
+namespace {
+
+bool Is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+// The first character of bytes when it is well-formed UTF-8 (shortest form,
+// no surrogates, at most U+10FFFF); the bytes it takes, or 0 when it is not.
+std::size_t Valid_utf8_char(std::string_view bytes, char32_t& c) {
+  std::size_t used = Decode_utf8(bytes, c);
+  if (used == 0 || c == 0xFFFD) {
+    // U+FFFD written out in full is a character like any other.
+    return used == 3 && bytes.substr(0, 3) == "\xEF\xBF\xBD" ? 3 : 0;
+  }
+  static constexpr char32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < Least[used] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  return used;
+}
+
+bool Is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    char32_t c;
+    std::size_t used = Valid_utf8_char(bytes, c);
+    if (used == 0) return false;
+    bytes.remove_prefix(used);
+  }
+  return true;
+}
+
+bool Names_utf8(std::string value) {
+  for (char& ch : value) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  return value.find("UTF-8") != std::string::npos || value.find("UTF8") != std::string::npos;
+}
+
+std::optional<std::string> Read_or_stop(const std::string& path) {
+  if (!File_is_regular(path)) return std::nullopt;
+  std::optional<std::string> bytes = Read_whole_file(path);
+  if (!bytes) Run_time_error("read", path);
+  return bytes;
+}
+
+void Write_or_stop(const std::string& path, const std::string& bytes) {
+  if (!Write_whole_file(path, bytes)) Run_time_error("write", path);
+}
+
+}  // namespace
+
+bool User_locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return Names_utf8(value);
+  }
+  return false;
+}
+
+std::string Text_for_user(std::string_view cp437) {
+  if (!User_locale_is_utf8()) return std::string(cp437);
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    unsigned char b = static_cast<unsigned char>(ch);
+    out += Is_control(b) ? std::string(1, ch) : Cp437_to_utf8(std::string_view(&ch, 1));
+  }
+  return out;
+}
+
+std::string Text_from_user(std::string_view bytes) {
+  if (!Is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    char32_t c;
+    bytes.remove_prefix(Valid_utf8_char(bytes, c));
+    int b = c < 0x80 ? static_cast<int>(c) : Unicode_to_cp437(c);
+    out += b >= 0 ? static_cast<char>(b) : '?';
+  }
+  return out;
+}
+
+void Rewrite_file_for_user(const std::string& path) {
+  if (std::optional<std::string> bytes = Read_or_stop(path)) Write_or_stop(path, Text_for_user(*bytes));
+}
+
+void Rewrite_file_from_user(const std::string& path) {
+  if (std::optional<std::string> bytes = Read_or_stop(path)) Write_or_stop(path, Text_from_user(*bytes));
+}

@@ -1,0 +1,23 @@
+// Text files people read or write with other programs: the reply handed to
+// the editor, paste, signature and tagline files. Inside the program text is
+// CP437 bytes; outside it is what the user's locale says.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whether the user's locale (LC_ALL, else LC_CTYPE, else LANG) is UTF-8.
+bool User_locale_is_utf8();
+
+// CP437 text as the user's programs read it: UTF-8 when the locale is UTF-8,
+// else the bytes as they are. Control characters stay what they are.
+std::string Text_for_user(std::string_view cp437);
+
+// Text the user wrote: valid UTF-8 becomes CP437, a character CP437 lacks
+// becoming "?"; anything else is taken as CP437 bytes already.
+std::string Text_from_user(std::string_view bytes);
+
+// The file rewritten with Text_for_user / Text_from_user; a failed read or
+// write stops the program. A missing file is left missing.
+void Rewrite_file_for_user(const std::string& path);
+void Rewrite_file_from_user(const std::string& path);
