@@ -17,6 +17,7 @@
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -124,10 +125,11 @@ void Load_config() {
 void Save_config() {
   Config.ConfigVersion = ConfigCurrentVersion;
   std::string path = Config.ProgramDir.str() + "/" + ConfigFileName;
-  DosFile file;
-  if (!file.open(path, DosFile::Mode::Create)) return;
-  if (!file.write(&Config, sizeof Config)) Run_time_error("write", path);
-  if (!file.close()) Run_time_error("close", path);
+  ReplaceFile file;
+  if (!file.open(path)) return;
+  // Until the whole record is on the disk the old settings stay in place.
+  file.write(&Config, sizeof Config);
+  if (!file.commit()) Run_time_error("write", path);
 }
 
 void Set_default_values() {

@@ -43,6 +43,7 @@ enum class Recovery { Normal, Recovered, Abort };
 
 // Replies left in RepWorkDir by an earlier run: use them, drop them, or stop.
 Recovery Ask_recovery() {
+  Drop_interrupted_copy();
   if (Find_files(Config.RepWorkDir, "*.*").empty()) return Recovery::Normal;
   auto markers = Find_files(Config.RepWorkDir, "*.id");
   std::string id = markers.empty() ? "" : markers.front().Name.substr(0, markers.front().Name.find('.'));
@@ -66,18 +67,6 @@ Recovery Ask_recovery() {
   }
   Empty_temp_dir();
   return Recovery::Abort;
-}
-
-void Unpack_reply_set() {
-  std::string set = Config.ReplyDir.str() + "/" + Safe_bbs_id(Packet.BbsId) + ".rpl";
-  if (!File_is_regular(set)) return;
-  uint8_t type = Detect_archive_type(set);
-  if (type == 0) {
-    Message_box("Reply file corrupted! Check backup directory.");
-    return;
-  }
-  Run_unpacker(set, Config.RepWorkDir, Config.ReplyDir, type);
-  Load_replyindex();
 }
 
 uint16_t Read_count() {
@@ -118,6 +107,7 @@ bool Open_packet(const std::string& name) {
   Reader.PersonalCount = OpenPacketInfo.InfoToYou;
   ReplyIndex.clear();
   ReplyCount = 0;
+  RepliesLetGo = 0;
   Reset_interpreter_for_packet();
   Reader.MenuNumber = 0;
   Reader.MenuItem = 0;
@@ -148,7 +138,7 @@ bool Open_packet(const std::string& name) {
   // no search finds, so stranded replies would go unnoticed.
   if (Packet.BbsId.empty()) Packet.BbsId = Safe_bbs_id(base).substr(0, 8);
 
-  if (choice == Recovery::Normal) Unpack_reply_set();
+  if (choice == Recovery::Normal) Unpack_reply_set(Packet.BbsId);
   Load_message_flags(name, Packet.MessageCount);
   if (Config.MessageSortKey != 0) {
     Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");

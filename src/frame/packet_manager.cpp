@@ -13,6 +13,7 @@
 #include "host/dos_files.h"
 #include "host/video.h"
 #include "records/packet_info.h"
+#include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "tools/help_viewer.h"
@@ -218,6 +219,8 @@ void PacketManager() {
       Program.ListTop = static_cast<int16_t>(std::max(n - 16, 0));
       Program.ListRow = static_cast<int16_t>(Program.ListSelected - Program.ListTop);
     }
+    // The rest of an interrupted unpacking or clean-up is no stranded reply.
+    Drop_interrupted_copy();
     if (!Find_files(Config.RepWorkDir, "*.*").empty()) Crash_notice();
     Draw_list_screen(list);
     After after = After::Redraw;

@@ -5,8 +5,10 @@
 #include "records/bbs_record.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "host/dos_files.h"
+#include "host/replace_file.h"
 #include "qwk/packet_model.h"
 #include "state/config_record.h"
 
@@ -74,17 +76,14 @@ int Load_bbs_record(const std::string& path) {
 }
 
 int Save_bbs_record(const std::string& path) {
-  errno = 0;
-  DosFile file(path, DosFile::Mode::Create);
-  if (!file.is_open()) return Error_or(EACCES);
-  bool ok = file.write(&BbsRecord, sizeof BbsRecord);
+  std::string bytes(reinterpret_cast<const char*>(&BbsRecord), sizeof BbsRecord);
   std::size_t count = Live_filter_count();
-  for (std::size_t i = 0; i < count && ok; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const BbsFilter& entry = BbsFilters[i];
-    if (entry.Type != 0 && !entry.Text.empty()) ok = file.write(&entry, sizeof entry);
+    if (entry.Type != 0 && !entry.Text.empty()) bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
   }
-  ok = file.close() && ok;
-  return ok ? 0 : Error_or(EIO);
+  errno = 0;
+  return Replace_file(path, bytes) ? 0 : Error_or(EIO);
 }
 
 void Load_bbs_filters(const std::string& path) {
@@ -99,13 +98,16 @@ void Load_bbs_filters(const std::string& path) {
 
 void Add_bbs_filter(uint8_t type, const std::string& text) {
   if (type == 0 || text.empty()) return;
-  DosFile file(Open_bbs_file(), DosFile::Mode::ReadWrite);
-  if (!file.is_open()) return;
+  const std::string path = Open_bbs_file();
+  std::optional<std::string> bytes = Read_whole_file(path);
+  if (!bytes) return;
   BbsFilter entry{};
   entry.Type = type;
   entry.Text = text;
-  if (!file.seek(file.size()) || !file.write(&entry, sizeof entry)) return;
+  bytes->append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  if (!Replace_file(path, *bytes)) return;
   ++BbsRecord.BbsFilterCount;
+  DosFile file(path, DosFile::Mode::Read);
   Read_filters(file);
 }
 

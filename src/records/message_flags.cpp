@@ -4,6 +4,7 @@
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 #include "state/config_record.h"
 
 std::vector<uint8_t> MessageFlags;
@@ -28,7 +29,6 @@ void Save_message_flags(const std::string& packet_name, std::size_t count) {
   // The file must hold exactly count bytes to be read back; missing flags are clear.
   std::vector<uint8_t> bytes(count, 0);
   for (std::size_t i = 0; i < count && i < MessageFlags.size(); ++i) bytes[i] = MessageFlags[i];
-  DosFile file(path, DosFile::Mode::Create);
-  if (!file.is_open()) Run_time_error("create", path);
-  if (!file.write(bytes.data(), bytes.size()) || !file.close()) Run_time_error("write", path);
+  // A failed write keeps the old flags rather than an emptied file.
+  if (!Replace_file(path, std::string(bytes.begin(), bytes.end()))) Run_time_error("write", path);
 }

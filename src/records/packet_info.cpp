@@ -5,10 +5,12 @@
 #include "records/packet_info.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 
@@ -32,11 +34,6 @@ template <std::size_t N>
 void Blank_after_length(Text<N>& text) {
   std::size_t used = text.size();
   std::memset(text.Chars + used, ' ', N - used);
-}
-
-void Write_record(DosFile& file, int64_t record_number, const PacketInfo& record) {
-  if (!file.seek(record_number * RecordSize) || !file.write(&record, sizeof record))
-    Run_time_error("write", Pack_info_path());
 }
 
 // Only the file of exactly this name: names are found in any case, and a
@@ -77,30 +74,30 @@ void Save_packet_info(const PacketInfo& record) {
   Blank_after_length(out.InfoName);
   Blank_after_length(out.InfoBbsName);
 
-  DosFile file;
+  // The whole file is written anew, so a full disk or a kill leaves the old one.
+  std::string bytes;
   if (Config.PackInfoCount > 0) {
-    if (!file.open(PackInfoFile, DosFile::Mode::ReadWrite)) return;
-    bool overwritten = false;
-    PacketInfo held;
-    for (int64_t i = 0; i < Config.PackInfoCount; ++i) {
-      if (!file.seek(i * RecordSize) || file.read(&held, sizeof held) != sizeof held) break;
-      if (held.InfoName == out.InfoName) {
-        Write_record(file, i, out);
-        overwritten = true;
-      }
-    }
-    if (overwritten) {
-      if (!file.close()) Run_time_error("write", Pack_info_path());
-      return;
-    }
-    // A torn last record is written over, so records stay on 64-byte places.
-    Write_record(file, file.size() / RecordSize, out);
-  } else {
-    if (!file.open(PackInfoFile, DosFile::Mode::Create)) Run_time_error("create", Pack_info_path());
-    Write_record(file, 0, out);
+    std::optional<std::string> held = Read_whole_file(PackInfoFile);
+    if (!held) return;
+    bytes = *held;
   }
-  ++Config.PackInfoCount;
-  if (!file.close()) Run_time_error("write", Pack_info_path());
+  const char* raw = reinterpret_cast<const char*>(&out);
+  bool overwritten = false;
+  for (int64_t i = 0; i < Config.PackInfoCount && (i + 1) * RecordSize <= static_cast<int64_t>(bytes.size()); ++i) {
+    PacketInfo held;
+    std::memcpy(&held, bytes.data() + i * RecordSize, sizeof held);
+    if (held.InfoName == out.InfoName) {
+      bytes.replace(static_cast<std::size_t>(i * RecordSize), sizeof out, raw, sizeof out);
+      overwritten = true;
+    }
+  }
+  if (!overwritten) {
+    // A torn last record is written over, so records stay on 64-byte places.
+    bytes.resize(bytes.size() / RecordSize * RecordSize);
+    bytes.append(raw, sizeof out);
+  }
+  if (!Replace_file(PackInfoFile, bytes)) Run_time_error("write", Pack_info_path());
+  if (!overwritten) ++Config.PackInfoCount;
 }
 
 void Delete_packet(const std::string& name) {

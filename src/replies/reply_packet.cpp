@@ -29,13 +29,6 @@ void Write_or_stop(DosFile& file, const std::string& bytes, const std::string& p
   if (!file.write(bytes.data(), bytes.size())) Run_time_error("write", path);
 }
 
-// Empties the store but for the message file, in place: a detour through
-// ProgramDir would overwrite a file of that name there.
-void Delete_all_but(const std::string& keep) {
-  for (const DirEntry& entry : Find_files(".", "*.*"))
-    if (Upper_text(entry.Name) != Upper_text(keep)) Delete_file(entry.Name);
-}
-
 // The overwrite question for an older packet; true to go on.
 bool May_overwrite(const std::string& id, const std::string& rep) {
   Draw_window(18, DialogTop + 4, 62, DialogTop + 9, Config.WindowBg, Config.WindowFg, "");
@@ -79,26 +72,7 @@ void Write_message_file(const std::string& bbsId, const std::string& name) {
 }  // namespace
 
 std::string Qwk_text_blocks(const std::string& text) {
-  std::string out;
-  std::string line;
-  bool open = false;
-  for (char c : text) {
-    if (c == '\x1A') break;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      out += line;
-      out += QwkLineEnd;
-      line.clear();
-      open = false;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) {
-    out += line;
-    out += QwkLineEnd;
-  }
+  std::string out = Qwk_text(text);
   out.append(QwkBlockSize - out.size() % QwkBlockSize, ' ');
   return out;
 }
@@ -121,26 +95,32 @@ void Build_replypacket(const std::string& bbsId) {
     Redraw_text();
     return;
   }
-  Show_status("Reply pack created.");
-
+  // The packer packs every file of its directory: the message file is built
+  // and packed in a directory of its own, and the replies stay where they
+  // are until the packet is complete in UploadDir.
+  const std::string packing = Make_packing_dir();
+  if (!Change_directory(packing)) Run_time_error("change directory to", packing);
   const std::string msg = id + ".msg";
   const std::string packed = id + ".rep";
   Write_message_file(bbsId, msg);
-  Delete_all_but(msg);
   Run_packer(Shell_quote(packed), PacketArchiveType);
 
-  // Only a packet safely in UploadDir lets the replies go.
-  if (File_is_regular(packed) && Copy_file(packed, rep) == 0) {
-    Delete_files(".", "*.*");
+  // Only a packet safely in UploadDir lets the replies go; until then they
+  // stay in the store under their own numbers.
+  bool sent = File_is_regular(packed) && Copy_file(packed, rep) == 0;
+  Change_directory(Config.RepWorkDir);
+  Remove_packing_dir();
+  if (!sent) {
+    Message_box("Failed to create reply pack! Restoring replies");
     Load_replyindex();
     Change_directory(back.saved());
     Redraw_screen();
     return;
   }
-  Message_box("Failed to create reply pack! Restoring replies");
-  Delete_file(packed);
-  Import_replies(msg);
-  Delete_file(msg);
+  RepliesLetGo = static_cast<uint16_t>(RepliesLetGo + ReplyCount);
+  Empty_reply_store();
+  Load_replyindex();
   Change_directory(back.saved());
   Redraw_screen();
+  Show_status("Reply pack created.");
 }

@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The QWK text blocks of a DOS text: each line followed by E3h (also an
-// unended last line), long lines whole, then blanks to the block's end;
-// at least one block, a full one of blanks after text that fills its last.
+// The QWK text blocks of a DOS text (Qwk_text), long lines whole, then
+// blanks to the block's end; at least one block, a full one of blanks after
+// text that fills its last.
 std::string Qwk_text_blocks(const std::string& text);
 
 // The command "rep": builds the reply packet and empties the store, or

@@ -33,12 +33,41 @@ std::string With_separator(const std::string& directory) {
   return directory + "/";
 }
 
+// The number of replies in a reply set, looked at in the packing directory.
+int Replies_in_set(const std::string& set) {
+  uint8_t type = Detect_archive_type(set);
+  if (type == 0) return 0;
+  const std::string look = Make_packing_dir();
+  Run_unpacker(set, look, Config.ReplyDir, type);
+  int count = static_cast<int>(Count_files(look + "/*.hdr"));
+  Remove_packing_dir();
+  return count;
+}
+
+// A backup holding more replies than the new set, when the user neither
+// deleted nor sent any, stays unless the user says otherwise: the store may
+// have come back incomplete from a crash.
+bool Backup_must_stay(const std::string& id, const std::string& backup) {
+  if (!File_is_regular(backup)) return false;
+  int held = Replies_in_set(backup);
+  if (held <= ReplyCount + RepliesLetGo) return false;
+  Draw_window(8, DialogTop + 3, 72, DialogTop + 7, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("The backup of " + id + " holds " + std::to_string(held) + " replies, the new set " +
+                     std::to_string(ReplyCount) + ".",
+                 DialogTop + 4);
+  Write_centered("Replace the backup? (y/N)", DialogTop + 6);
+  uint8_t key = Read_key();
+  Skip_second_key();
+  return key != 'y' && key != 'Y';
+}
+
 }  // namespace
 
 void Save_replies(const std::string& bbs_id) {
   std::string id = Safe_bbs_id(bbs_id);
   std::string set = id + ".rpl";
   std::string saved = With_separator(Config.ReplyDir) + set;
+  std::string backup = With_separator(Config.ReplyDir) + "backup/" + set;
 
   DirGuard back;
   if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
@@ -57,16 +86,32 @@ void Save_replies(const std::string& bbs_id) {
       Save_failed();
       return;
     }
-    // Only a set safely in ReplyDir lets the replies go.
-    if (Copy_file(set, saved) != 0) {
+    bool keep_backup = File_is_regular(saved) && Backup_must_stay(id, backup);
+    // Only a set safely in ReplyDir, and in the backup unless the user keeps
+    // the older one, lets the replies go.
+    if (Copy_file(set, saved) != 0 || (!keep_backup && Copy_file(set, backup) != 0)) {
+      Delete_file(set);
       Save_failed();
       return;
     }
-    Copy_file(set, With_separator(Config.ReplyDir) + "backup/" + set);
-    Delete_files(Config.RepWorkDir, "*.*");
+    Empty_reply_store();
   }
 
   if (ReplyCount == 0 && File_is_regular(saved)) Delete_file(saved);
+}
+
+void Unpack_reply_set(const std::string& bbs_id) {
+  std::string set = With_separator(Config.ReplyDir) + Safe_bbs_id(bbs_id) + ".rpl";
+  if (!File_is_regular(set)) return;
+  uint8_t type = Detect_archive_type(set);
+  if (type == 0) {
+    Message_box("Reply file corrupted! Check backup directory.");
+    return;
+  }
+  Begin_store_copy();
+  Run_unpacker(set, Config.RepWorkDir, Config.ReplyDir, type);
+  End_store_copy();
+  Load_replyindex();
 }
 
 void Open_reply_packet() {

@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "records/bbs_record.h"
@@ -22,19 +25,14 @@
 
 std::vector<ReplyHeader> ReplyIndex;
 uint16_t ReplyCount = 0;
+uint16_t RepliesLetGo = 0;
 
 namespace {
 
 constexpr char CtrlZ = 0x1A;
+constexpr const char* CopyMarker = ".copying";
 constexpr std::size_t BlocksOffset = offsetof(QwkHeader, Blocks);
 constexpr std::size_t BlocksWidth = sizeof(QwkHeader::Blocks);
-
-bool Reply_exists(int n) { return File_is_regular(Reply_text_path(n)) && File_is_regular(Reply_header_path(n)); }
-
-// Writes or stops the program: a reply half written is worse than none.
-void Write_or_stop(DosFile& file, const void* data, std::size_t count, const std::string& path) {
-  if (!file.write(data, count)) Run_time_error("write", path);
-}
 
 void Create_or_stop(DosFile& file, const std::string& path) {
   if (!file.open(path, DosFile::Mode::Create)) Run_time_error("create", path);
@@ -62,26 +60,27 @@ int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffse
 // One message of a QWK message file after its header block, as reply n.
 void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
   std::string hdr_path = Reply_header_path(n);
-  DosFile hdr;
-  Create_or_stop(hdr, hdr_path);
-  Write_or_stop(hdr, header, QwkBlockSize, hdr_path);
-  Write_or_stop(hdr, &n, sizeof n, hdr_path);
-  Close_or_stop(hdr, hdr_path);
+  std::string record(header, QwkBlockSize);
+  record.append(reinterpret_cast<const char*>(&n), sizeof n);
+  if (!Replace_file(hdr_path, record)) Run_time_error("write", hdr_path);
 
-  std::string txt_path = Reply_text_path(n);
-  DosFile txt;
-  Create_or_stop(txt, txt_path);
+  // The blocks the file really holds: a count past its end must not turn
+  // the blanks of the last block into a line.
+  std::string body;
   char block[QwkBlockSize];
   for (int32_t i = 1; i < blocks; ++i) {
     if (in.read(block, QwkBlockSize) != QwkBlockSize) break;
-    std::size_t size = QwkBlockSize;
-    if (i == blocks - 1)
-      while (size > 0 && block[size - 1] == ' ') --size;
-    std::string text = Block_as_text(block, size);
-    Write_or_stop(txt, text.data(), text.size(), txt_path);
+    body.append(block, QwkBlockSize);
   }
-  Close_or_stop(txt, txt_path);
+  std::size_t last = body.size() >= QwkBlockSize ? body.size() - QwkBlockSize : 0;
+  std::size_t size = body.size();
+  while (size > last && body[size - 1] == ' ') --size;
+  body.resize(size);
+  std::string txt_path = Reply_text_path(n);
+  if (!Replace_file(txt_path, Block_as_text(body.data(), body.size()))) Run_time_error("write", txt_path);
 }
+
+std::string Copy_marker_path() { return Config.RepWorkDir.str() + "/" + CopyMarker; }
 
 void Write_marker() {
   std::string path = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
@@ -96,15 +95,14 @@ std::string Reply_text_path(int n) { return Config.RepWorkDir.str() + "/" + std:
 std::string Reply_header_path(int n) { return Config.RepWorkDir.str() + "/" + std::to_string(n) + ".hdr"; }
 
 uint16_t Next_replynumber() {
+  auto in_use = [](int n) { return File_is_regular(Reply_text_path(n)) || File_is_regular(Reply_header_path(n)); };
   uint16_t next = 0;
   for (int n = 0; n < MaxReplies; ++n)
-    if (Reply_exists(n)) next = static_cast<uint16_t>(n + 1);
+    if (in_use(n)) next = static_cast<uint16_t>(n + 1);
   if (next < MaxReplies) return next;
-  // Past 99 a reply would lie where no loop over the store looks. Without a
-  // .hdr the number is free, and stays the answer while composing has
-  // written only the .txt.
+  // Past 99 a reply would lie where no loop over the store looks.
   for (int n = 0; n < MaxReplies; ++n)
-    if (!File_is_regular(Reply_header_path(n))) return static_cast<uint16_t>(n);
+    if (!in_use(n)) return static_cast<uint16_t>(n);
   return MaxReplies;
 }
 
@@ -126,30 +124,63 @@ void Load_replyindex() {
   ReplyCount = static_cast<uint16_t>(ReplyIndex.size());
 }
 
-int64_t Qwk_text_size(const std::string& path) {
-  DosFile file(path, DosFile::Mode::Read);
-  if (!file.is_open()) return 0;
-  int64_t characters = 0;
-  bool after_cr = false;  // a CR just read, which a LF would make part of the line end
-  char buffer[4096];
-  std::size_t got;
-  bool ended = false;
-  while (!ended && (got = file.read(buffer, sizeof buffer)) > 0) {
-    for (std::size_t i = 0; i < got; ++i) {
-      char c = buffer[i];
-      if (c == CtrlZ) {
-        ended = true;
-        break;
-      }
-      if (c == '\n') {
-        if (after_cr) --characters;
-      } else {
-        ++characters;
-      }
-      after_cr = c == '\r';
+std::string Qwk_text(const std::string& dos_text) {
+  std::string out;
+  out.reserve(dos_text.size());
+  bool open = false;  // characters since the last line end
+  for (std::size_t i = 0; i < dos_text.size(); ++i) {
+    char c = dos_text[i];
+    if (c == '\n') {
+      out += QwkLineEnd;
+      open = false;
+    } else if (c == '\0' || c == CtrlZ || (c == '\r' && (i + 1 == dos_text.size() || dos_text[i + 1] != '\n'))) {
+      continue;
+    } else if (c != '\r') {
+      out += c;
+      open = true;
     }
   }
-  return characters + Count_lines(path);
+  if (open) out += QwkLineEnd;
+  return out;
+}
+
+int64_t Qwk_text_size(const std::string& path) {
+  return static_cast<int64_t>(Qwk_text(Read_whole_file(path).value_or("")).size());
+}
+
+std::string Packing_dir() { return Config.RepWorkDir.str() + "/.packing"; }
+
+std::string Make_packing_dir() {
+  const std::string dir = Packing_dir();
+  if (!Directory_is_there(dir) && !Make_directory(dir)) Run_time_error("create", dir);
+  Delete_files(dir, "*.*");
+  return dir;
+}
+
+void Remove_packing_dir() {
+  if (!Directory_is_there(Packing_dir())) return;
+  Delete_files(Packing_dir(), "*.*");
+  std::error_code ignored;
+  std::filesystem::remove(Packing_dir(), ignored);
+}
+
+void Begin_store_copy() {
+  if (!Replace_file(Copy_marker_path(), "")) Run_time_error("create", Copy_marker_path());
+}
+
+void End_store_copy() { Delete_file(Copy_marker_path()); }
+
+bool Drop_interrupted_copy() {
+  if (!File_is_regular(Copy_marker_path())) return false;
+  Delete_files(Config.RepWorkDir, "*.*");
+  End_store_copy();
+  return true;
+}
+
+void Empty_reply_store() {
+  Begin_store_copy();
+  Delete_files(Config.RepWorkDir, "*.*");
+  End_store_copy();
 }
 
 void Update_blockcount(int n) {
@@ -167,16 +198,18 @@ void Update_blockcount(int n) {
   }
   std::string field = std::to_string(size / QwkBlockSize + 2);
   field.resize(BlocksWidth, ' ');
-  DosFile hdr(hdr_path, DosFile::Mode::ReadWrite);
-  if (!hdr.is_open() || !hdr.seek(static_cast<int64_t>(BlocksOffset))) Run_time_error("write", hdr_path);
-  Write_or_stop(hdr, field.data(), field.size(), hdr_path);
-  Close_or_stop(hdr, hdr_path);
+  std::optional<std::string> record = Read_whole_file(hdr_path);
+  if (!record) Run_time_error("read", hdr_path);
+  if (record->size() < BlocksOffset + BlocksWidth) record->resize(BlocksOffset + BlocksWidth, ' ');
+  record->replace(BlocksOffset, BlocksWidth, field);
+  if (!Replace_file(hdr_path, *record)) Run_time_error("write", hdr_path);
 }
 
 void Delete_reply(int n) {
   Delete_file(Reply_text_path(n));
   Delete_file(Reply_header_path(n));
   if (ReplyCount > 0) --ReplyCount;
+  ++RepliesLetGo;
   --BbsRecord.BbsMessagesWritten;
   if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) Delete_files(Config.RepWorkDir, "*.*");
   Load_replyindex();

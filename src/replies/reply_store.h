@@ -26,8 +26,13 @@ extern uint16_t ReplyCount;
 
 constexpr int MaxReplies = 100;
 
-// One above the highest reply number in use; gaps are not reused. When that
-// would be 100, the lowest number without a .hdr file; MaxReplies when none
+// Replies the user deleted or sent in a reply packet since the packet was
+// opened: the reasons a reply set may hold fewer replies than its backup.
+extern uint16_t RepliesLetGo;
+
+// One above the highest number of a reply text or header; gaps are not
+// reused, nor is the number of a text whose header is missing. When that
+// would be 100, the lowest number with neither file; MaxReplies when none
 // is left.
 uint16_t Next_replynumber();
 // True when no number 0..99 is left for a new reply.
@@ -41,10 +46,31 @@ void Delete_reply(int n);
 // of opening it. The BbsId marker is written only when a reply came in.
 int Import_replies(const std::string& path);
 
-// The bytes a text file takes in a QWK message file: its characters with
-// every line end (CR LF or LF, and the end of an unended last line) as one
-// E3h byte, up to a Ctrl-Z.
+// A DOS text as QWK message text: every line end (CR LF or LF, and the end
+// of an unended last line) becomes one E3h byte. NUL, Ctrl-Z and a CR that
+// ends no line are left out, so nothing after them is lost and no reader
+// takes them for the end of the text or of a line.
+std::string Qwk_text(const std::string& dos_text);
+// The bytes a text file takes in a QWK message file.
 int64_t Qwk_text_size(const std::string& path);
+
+// Replies kept elsewhere as well (the saved reply set while it is unpacked,
+// the replies after they went into a reply set or packet) are marked while
+// their copy in RepWorkDir is made or removed: what an interrupted run left
+// there is only part of that copy.
+void Begin_store_copy();
+void End_store_copy();
+// Removes what an interrupted copy left in RepWorkDir; true when it did.
+bool Drop_interrupted_copy();
+// Deletes every reply file once they are kept elsewhere.
+void Empty_reply_store();
+
+// A directory of RepWorkDir's own for packing and looking into archives;
+// hidden, so its files are never part of the store. Made empty, and
+// removed with what it holds.
+std::string Packing_dir();
+std::string Make_packing_dir();
+void Remove_packing_dir();
 
 // RepWorkDir + "/" + n + ".txt" and ".hdr".
 std::string Reply_text_path(int n);

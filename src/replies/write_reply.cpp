@@ -14,6 +14,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "host/replace_file.h"
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_screen.h"
@@ -102,6 +103,17 @@ ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::str
   h.NetTag = 0;
   record.Number = n;
   return record;
+}
+
+bool Write_header(const std::string& path, const ReplyHeader& record) {
+  return Replace_file(path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+void Write_id_marker() {
+  const std::string marker = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
+  DosFile id;
+  if (!id.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
+  if (!id.close()) Run_time_error("close", marker);
 }
 
 void Redraw_reader() {
@@ -210,6 +222,17 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
 
   if (!pasteFile.empty()) Append_expanded(txt_path, pasteFile);
 
+  // The reply is whole on disk before the editor starts, so a kill while it
+  // runs leaves a reply that recovery finds; its header is written anew after.
+  const std::string hdr_path = Reply_header_path(n);
+  if (!Write_header(hdr_path, Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path)))) {
+    Show_status(OpenFailedText);
+    Delete_file(txt_path);
+    Load_replyindex();
+    return;
+  }
+  Write_id_marker();
+
   // The editor works in the user's charset; the reply keeps CP437.
   Rewrite_file_for_user(txt_path);
   Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
@@ -230,8 +253,13 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
 
   {
     DosFile txt;
-    if (!txt.open(txt_path, DosFile::Mode::Append)) {
+    // An editor that removed the file leaves no reply, not one of the
+    // signature alone.
+    if (!File_is_regular(txt_path) || !txt.open(txt_path, DosFile::Mode::Append)) {
       Show_status(OpenFailedText);
+      Delete_file(hdr_path);
+      Change_directory(back.saved());
+      Load_replyindex();
       return;
     }
     const std::string sig_file = Program.CurrentSigFile.str();
@@ -257,22 +285,11 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   int64_t qwk_size = Qwk_text_size(txt_path);
   Cursor_off();
 
-  const std::string hdr_path = Reply_header_path(n);
-  {
-    DosFile hdr;
-    if (!hdr.open(hdr_path, DosFile::Mode::Create)) {
-      Show_status(OpenFailedText);
-      return;
-    }
-    ReplyHeader record = Build_header(n, receiver, subject, conference, qwk_size);
-    if (!hdr.write(&record, sizeof record)) Run_time_error("write", hdr_path);
-    if (!hdr.close()) Run_time_error("close", hdr_path);
+  if (!Write_header(hdr_path, Build_header(n, receiver, subject, conference, qwk_size))) {
+    Show_status(OpenFailedText);
+    return;
   }
-
-  const std::string marker = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
-  DosFile id;
-  if (!id.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
-  if (!id.close()) Run_time_error("close", marker);
+  Write_id_marker();
   Change_directory(back.saved());
   Load_replyindex();
 }

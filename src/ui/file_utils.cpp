@@ -9,6 +9,7 @@
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int Copy_file(const std::string& source, const std::string& destination) {
   if (!in.is_open()) return Error_or(ENOENT);
   if (Same_file(source, destination)) return EINVAL;
   errno = 0;
-  DosFile out(destination, DosFile::Mode::Create);
+  ReplaceFile out(destination);
   if (!out.is_open()) return Error_or(EACCES);
 
   std::vector<char> buffer(CopyPiece);
@@ -97,7 +98,7 @@ int Copy_file(const std::string& source, const std::string& destination) {
       return Error_or(EIO);
   }
   if (in.read(buffer.data(), rest) != rest || !out.write(buffer.data(), rest)) return Error_or(EIO);
-  if (!out.close()) return Error_or(EIO);
+  if (!out.commit()) return Error_or(EIO);
   return 0;
 }
 

@@ -26,7 +26,8 @@ long Count_files(const std::string& mask);
 void Delete_files(const std::string& directory, const std::string& mask);
 
 // Copies source over destination byte for byte through a 16,000-byte buffer;
-// 0, or the errno of the failure.
+// 0, or the errno of the failure. The old destination stays whole until the
+// copy is complete.
 int Copy_file(const std::string& source, const std::string& destination);
 
 // The file's modification day as "5.3.1999" in local time; empty when there

@@ -38,8 +38,10 @@ TEST(QwkTextBlocks, LinesEndInE3AndBlanksFillTheLastBlock) {
       {"unended last line", "a\r\nlast", "a\xE3last\xE3" + Blanks_of(121)},
       {"line over 255", long_line + "\r\n", long_line + "\xE3" + Blanks_of(83)},
       {"empty", "", Blanks_of(128)},
-      {"Ctrl-Z ends the text", "a\r\n\x1Ajunk", "a\xE3" + Blanks_of(126)},
-      {"a lone CR stays", "a\rb\r\r\n", "a\rb\r\xE3" + Blanks_of(123)},
+      // None of them may cut the text or end a line where the user wrote none.
+      {"Ctrl-Z left out", "a\r\n\x1Ajunk", "a\xE3junk\xE3" + Blanks_of(121)},
+      {"a lone CR left out", "a\rb\r\r\n", "ab\xE3" + Blanks_of(125)},
+      {"NUL left out", std::string("x\0y\r\nz\x1A", 8), "xy\xE3z\xE3" + Blanks_of(123)},
   };
   for (const Case& c : cases) {
     std::string blocks = Qwk_text_blocks(c.text);
@@ -185,9 +187,12 @@ TEST(ReplyPacket, OverwriteQuestionGuardsAnOlderPacket) {
   }
 }
 
-TEST(ReplyPacket, FailingArchiverRestoresTheReplies) {
+TEST(ReplyPacket, FailingArchiverLeavesTheRepliesAsTheyWere) {
   PacketRun p;
   Config.ArchiverCommands[1] = "false";
+  std::vector<std::string> before = p.work_files();
+  std::vector<std::string> bytes;
+  for (const std::string& name : before) bytes.push_back(Read_file(Config.RepWorkDir.str() + "/" + name));
   p.run.keys().type("<Tab>rep<Enter>");
   p.run.keys().snap("box");
   p.run.keys().type("<Enter>");
@@ -196,15 +201,18 @@ TEST(ReplyPacket, FailingArchiverRestoresTheReplies) {
   EXPECT_NE(Screen_text(p.run.snapshot("box")).find("Failed to create reply pack! Restoring replies"),
             std::string::npos);
   EXPECT_FALSE(File_is_regular(p.rep()));
-  std::vector<std::string> expected = {"0.hdr", "0.txt", "1.hdr", "1.txt", "2.hdr", "2.txt", "TESTBBS.id"};
-  EXPECT_EQ(p.work_files(), expected);
+  // The same replies under their own numbers, byte for byte but for the
+  // block counts brought up to date.
+  EXPECT_EQ(p.work_files(), before);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    std::string now = Read_file(Config.RepWorkDir.str() + "/" + before[i]);
+    if (before[i].ends_with(".hdr")) {
+      now.replace(116, 6, 6, ' ');
+      bytes[i].replace(116, 6, 6, ' ');
+    }
+    EXPECT_EQ(now, bytes[i]) << before[i];
+  }
   EXPECT_EQ(ReplyCount, 3);
-  // Renumbered from 0, texts back as DOS lines without the fill blanks.
-  EXPECT_EQ(Read_file(Reply_text_path(0)), "Hi\r\n");
-  EXPECT_EQ(Read_file(Reply_text_path(1)), std::string(127, 'x') + "\r\n");
-  EXPECT_EQ(Read_file(Reply_text_path(2)), "one\r\ntwo\r\n" + std::string(300, 'L') + "\r\nlast\r\n");
-  for (int n = 0; n < 3; ++n)
-    EXPECT_EQ(Read_file(Reply_header_path(n)).substr(71, 25), Pad_text("Reply " + std::to_string(p.replies[n].n), 25));
 }
 
 TEST(ReplyPacket, NoRepliesNoPacket) {

@@ -43,6 +43,16 @@ void Store(int n, const std::string& body) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+std::string Output_of_unzip_list(const std::string& archive) {
+  std::string out;
+  FILE* pipe = ::popen(("unzip -Z1 " + Shell_quote(archive)).c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
 struct SaveReplies : ::testing::Test {
   TempDir home;
   std::string before = fs::current_path();
@@ -148,6 +158,53 @@ TEST_F(SaveReplies, WithoutAnArchiveTheRepliesStayAndTheUserIsTold) {
     EXPECT_FALSE(fs::exists(reply_dir() + "/backup/MYBBS.rpl"));
     EXPECT_EQ(fs::current_path(), home.path());
   }
+}
+
+// A store that came back with fewer replies than the backup holds, for no
+// reason the user gave, replaces the backup only when the user says so.
+TEST_F(SaveReplies, ABackupWithMoreRepliesStaysUnlessTheUserSaysOtherwise) {
+  const struct {
+    const char* name;
+    int let_go;        // replies the user deleted or sent since the packet opened
+    const char* key;   // the answer, when there is a question
+    bool replaced;
+  } cases[] = {
+      {"store came back short, no", 0, "n", false},
+      {"store came back short, Esc", 0, "<Esc>", false},
+      {"store came back short, yes", 0, "y", true},
+      {"the user deleted one", 1, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work());
+    fs::create_directories(work());
+    Store(0, "First\r\n");
+    Store(1, "Second\r\n");
+    Load_replyindex();
+    Save_replies("MYBBS");
+    const std::string backup = Read_file(reply_dir() + "/backup/MYBBS.rpl");
+    ASSERT_FALSE(backup.empty());
+
+    Store(0, "First\r\n");
+    Load_replyindex();
+    RepliesLetGo = static_cast<uint16_t>(c.let_go);
+    Clear_screen();
+    if (c.key) {
+      backend.snap(c.name);
+      backend.type(c.key);
+    }
+    Save_replies("MYBBS");
+    EXPECT_TRUE(backend.script_done());
+    std::string question = Screen_text(c.key ? backend.snapshot(c.name)->Screen : Video);
+    EXPECT_EQ(question.find("The backup of MYBBS holds 2 replies, the new set 1.") != std::string::npos,
+              c.key != nullptr);
+    EXPECT_EQ(question.find("Replace the backup? (y/N)") != std::string::npos, c.key != nullptr);
+    // The set itself always holds what the store held; the store is empty.
+    EXPECT_EQ(Output_of_unzip_list(reply_dir() + "/MYBBS.rpl"), "0.hdr\n0.txt\nMYBBS.id\n");
+    EXPECT_EQ(Read_file(reply_dir() + "/backup/MYBBS.rpl") == backup, !c.replaced);
+    EXPECT_TRUE(Files_in(work()).empty());
+  }
+  RepliesLetGo = 0;
 }
 
 namespace {

@@ -255,8 +255,8 @@ TEST_F(ReplyStore, ImportStopsAtACutMessageFile) {
                                                 Message("3", "two\xE3" + std::string(124, ' ')), "partial"}));
   EXPECT_EQ(Import_replies(home.file("in.msg")), 0);
   EXPECT_EQ(Read_file(Reply_text_path(0)), "one\r\n");
-  // Its one whole text block is kept as it stands; the cut one is dropped.
-  EXPECT_EQ(Read_file(Reply_text_path(1)), "two\r\n" + std::string(124, ' '));
+  // Its one whole text block is its last: the fill blanks add no line.
+  EXPECT_EQ(Read_file(Reply_text_path(1)), "two\r\n");
   EXPECT_EQ(ReplyCount, 2);
 }
 
@@ -281,10 +281,11 @@ TEST_F(ReplyStore, NeverANumberOutside0To99) {
   } cases[] = {
       {"empty", {}, {}, 0},
       {"gap kept", {0, 2}, {}, 3},
-      {"text alone does not count", {0}, {"1.txt"}, 1},
+      {"a text alone keeps its number", {0}, {"1.txt"}, 2},
+      {"a header alone keeps its number", {0}, {"3.hdr"}, 4},
       {"99 in use: lowest free", {3, 99}, {}, 0},
       {"99 in use, 0 and 1 have headers", {1, 99}, {"0.hdr"}, 2},
-      {"99 in use, a text alone is free", {99}, {"0.txt"}, 0},
+      {"99 in use, a text alone is not free", {99}, {"0.txt"}, 1},
       {"only 42 free", all_but_42, {}, 42},
       {"all 100", range(0, 99), {}, MaxReplies},
   };
@@ -296,11 +297,6 @@ TEST_F(ReplyStore, NeverANumberOutside0To99) {
     for (const std::string& name : c.loose) Write_file(work(name), "");
     EXPECT_EQ(Next_replynumber(), c.next);
     EXPECT_EQ(Reply_store_full(), c.next == MaxReplies);
-    if (c.next < MaxReplies) {
-      // Composing asks again after writing the text: the same number.
-      Write_file(Reply_text_path(c.next), "new\r\n");
-      EXPECT_EQ(Next_replynumber(), c.next);
-    }
   }
 }
 

@@ -1,0 +1,95 @@
+#include "host/replace_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/dos_files.h"
+
+namespace {
+
+std::string Directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename is only lasting once the directory itself is on the disk.
+void Sync_directory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+ReplaceFile::~ReplaceFile() {
+  if (!file_) return;
+  std::fclose(file_);
+  ::unlink(temporary_.c_str());
+}
+
+bool ReplaceFile::open(const std::string& name) {
+  if (file_) {
+    std::fclose(file_);
+    ::unlink(temporary_.c_str());
+  }
+  // The name the file has now, so a case twin is replaced as DOS would.
+  target_ = Resolve_path(name);
+  std::size_t slash = target_.rfind('/');
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  temporary_ = dir + "." + base + ".new";
+  failed_ = false;
+  error_ = 0;
+  // A read-only file stays as it is, as it would under DOS.
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  file_ = std::fopen(temporary_.c_str(), "wb");
+  return file_ != nullptr;
+}
+
+bool ReplaceFile::write(const void* data, std::size_t count) {
+  if (!file_ || failed_) return false;
+  if (count > 0 && std::fwrite(data, 1, count, file_) != count) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+  return !failed_;
+}
+
+bool ReplaceFile::commit() {
+  if (!file_) return false;
+  if (!failed_ && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+  if (std::fclose(file_) != 0 && !failed_) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+  file_ = nullptr;
+  if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+  if (failed_) {
+    ::unlink(temporary_.c_str());
+    errno = error_;
+    return false;
+  }
+  Sync_directory(Directory_of(target_));
+  return true;
+}
+
+bool Replace_file(const std::string& name, const std::string& bytes) {
+  ReplaceFile file;
+  if (!file.open(name)) return false;
+  file.write(bytes.data(), bytes.size());
+  return file.commit();
+}

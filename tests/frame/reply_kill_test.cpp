@@ -1,0 +1,180 @@
+// Replies through every step at which the program can be killed. A stand-in
+// archiver or editor kills the program (run in a child process) at that
+// step; the user starts again, takes the recommended answer to the recovery
+// question, closes the packet, opens it again and builds the reply packet.
+// That packet must hold every reply the user had stored, byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/process.h"
+#include "replies/reply_packet.h"
+#include "state/config_record.h"
+#include "support/child_run.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+#include "support/tmux_pane.h"
+#include "ui/text_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PacketBuilder Mybbs_packet() {
+  PacketBuilder p;
+  p.bbs("My Own BBS", "MYBBS").user("JOHN SMITH");
+  p.conference(0, "Main Board");
+  p.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Welcome", .Text = "Hello John"});
+  p.message({.From = "SYSOP", .To = "ALL", .Subject = "News", .Text = "Line one\xE3Line two"});
+  return p;
+}
+
+// One message of a message file: its header block and its text blocks.
+struct Message {
+  std::string Header;  // empty where the reply's header is not known
+  std::string Blocks;
+};
+
+std::vector<Message> Messages_of(const std::string& msg) {
+  std::vector<Message> out;
+  for (std::size_t at = 128; at + 128 <= msg.size();) {
+    std::string header = msg.substr(at, 128);
+    std::size_t blocks = std::stoul(header.substr(116, 6));
+    out.push_back({header, msg.substr(at + 128, (blocks - 1) * 128)});
+    at += blocks * 128;
+  }
+  return out;
+}
+
+// What the reply packet must hold for the reply files of a directory: every
+// text, in the order of its number, under its header with the block count
+// its text takes.
+std::vector<Message> Expected_messages(const std::string& dir) {
+  std::map<int, Message> by_number;
+  for (int n = 0; n < 100; ++n) {
+    std::string txt = dir + "/" + std::to_string(n) + ".txt";
+    std::string hdr = dir + "/" + std::to_string(n) + ".hdr";
+    if (!fs::exists(txt)) continue;
+    Message m{"", Qwk_text_blocks(Read_file(txt))};
+    if (fs::exists(hdr)) {
+      m.Header = Read_file(hdr).substr(0, 128);
+      m.Header.replace(116, 6, Pad_text(std::to_string(m.Blocks.size() / 128 + 1), 6));
+    }
+    by_number[n] = m;
+  }
+  std::vector<Message> out;
+  for (auto& [n, m] : by_number) out.push_back(m);
+  return out;
+}
+
+void Expect_same_replies(const std::string& rep, const std::string& stored) {
+  ASSERT_TRUE(fs::exists(rep));
+  std::vector<Message> got = Messages_of(Output_of({"unzip", "-p", rep, "MYBBS.msg"}));
+  std::vector<Message> want = Expected_messages(stored);
+  ASSERT_GE(want.size(), 2u);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].Blocks, want[i].Blocks) << i;
+    if (!want[i].Header.empty()) {
+      EXPECT_EQ(got[i].Header, want[i].Header) << i;
+    }
+  }
+}
+
+// A home whose user has written two replies and closed the packet, so they
+// lie in the BBS's reply set.
+struct Home {
+  TempDir home;
+
+  std::string file(const std::string& name) const { return home.file(name); }
+
+  // Default settings with the stand-ins of the kill run, or the real programs.
+  void Settings(const std::string& unpack, const std::string& pack, const std::string& editor) {
+    Prepare_home(home.path(), [&] {
+      if (!unpack.empty()) Config.ArchiverCommands[0] = unpack;
+      if (!pack.empty()) Config.ArchiverCommands[1] = pack;
+      Config.EditorCommand = editor;
+    });
+  }
+
+  void Two_saved_replies() {
+    Write_script(file("bin/edit"), "printf 'My answer\\r\\nsecond line\\n' >> \"$1\"\n");
+    Settings("", "", file("bin/edit"));
+    ASSERT_TRUE(Archive_packet(Mybbs_packet(), file("PACKET/MYBBS.000")));
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter>r<Enter><Enter>r<Enter><A-x><Esc>");
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(fs::exists(file("REPLY/MYBBS.rpl")));
+    ASSERT_EQ(Output_of({"unzip", "-Z1", file("REPLY/MYBBS.rpl")}), "0.hdr\n0.txt\n1.hdr\n1.txt\nMYBBS.id\n");
+  }
+
+  // What the user has stored now: the reply set's files.
+  void Snapshot_reply_set(const std::string& into) const {
+    Output_of({"unzip", "-qq", "-o", file("REPLY/MYBBS.rpl"), "-d", into});
+  }
+};
+
+}  // namespace
+
+TEST(ReplyKill, EveryStoredReplyComesBackAfterAKill) {
+  // The stand-in editor keeps what the user had stored when it kills.
+  const std::string copy_store = "cp \"$(dirname \"$1\")\"/*.* \"$(dirname \"$1\")/../stored/\"\n";
+  const struct {
+    const char* name;
+    const char* keys;      // from the packet list to the kill
+    bool stranded;         // the program asks about replies left behind
+    std::string unpack, pack, editor;
+  } cases[] = {
+      {"unpacking the reply set at open", "<Enter>", false,
+       // one reply of the set is out when the program dies
+       "case \"$1\" in *.rpl) unzip -ojqq \"$1\" 0.hdr 0.txt -d \"$2\"; kill -9 \"$VICTIM\"; exit;; esac\n"
+       "exec unzip -ojqq \"$1\" -d \"$2\"\n",
+       "", ""},
+      {"packing the reply packet", "<Enter><A-r>", true, "",
+       "case \"$1\" in *.rep) zip -jq \"$1\" ./*; kill -9 \"$VICTIM\"; exit;; esac\nexec zip -jq \"$1\" ./*\n", ""},
+      {"packing the reply set at close", "<Enter><A-x>", true, "",
+       "case \"$1\" in *.rpl) zip -jq \"$1\" ./*; kill -9 \"$VICTIM\"; exit;; esac\nexec zip -jq \"$1\" ./*\n", ""},
+      {"editing a new reply", "<Enter>r<Enter>", true, "", "",
+       "printf 'Killed answer\\r\\n' >> \"$1\"\n" + copy_store + "kill -9 \"$VICTIM\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home h;
+    h.Two_saved_replies();
+    auto file = [&](const std::string& name) { return h.file(name); };
+    const std::string snap = file("stored");
+    fs::create_directories(snap);
+    h.Snapshot_reply_set(snap);
+    Write_script(file("bin/unpack"), c.unpack);
+    Write_script(file("bin/pack"), c.pack);
+    Write_script(file("bin/kedit"), c.editor);
+    h.Settings(c.unpack.empty() ? "" : file("bin/unpack"), c.pack.empty() ? "" : file("bin/pack"),
+             c.editor.empty() ? file("bin/edit") : file("bin/kedit"));
+    ChildEnd end = Run_in_child(h.home.path(), [&](HeadlessRun& run) { run.keys().type(c.keys); });
+    ASSERT_TRUE(end.Killed);
+
+    h.Settings("", "", file("bin/edit"));
+    HeadlessRun run(h.home.path());
+    run.keys().snap("start");
+    if (c.stranded) run.keys().type("<Enter>");  // the crash notice
+    run.keys().type("<Enter>");
+    run.keys().snap("open");
+    if (c.stranded) run.keys().type("1");
+    run.keys().type("<A-x><Enter><A-r><A-x>");
+    run.keys().snap("list");
+    run.keys().type("<Esc>");
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_EQ(Screen_text(run.snapshot("start")).find("* Reply packet already open *") != std::string::npos,
+              c.stranded);
+    if (c.stranded) {
+      EXPECT_NE(Screen_text(run.snapshot("open")).find("Recommended: Alternative 1"), std::string::npos);
+    }
+    EXPECT_NE(Screen_text(run.snapshot("list")).find("- Select mail packet -"), std::string::npos);
+    Expect_same_replies(file("upload/MYBBS.rep"), snap);
+    EXPECT_TRUE(fs::is_empty(file("REPWORK")));
+  }
+}

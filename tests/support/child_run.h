@@ -1,0 +1,29 @@
+// The whole program in a child process, for what ends a run from outside:
+// a stand-in program that kills the program at a chosen step (it finds the
+// program's process id in $VICTIM), or a disk that takes no more bytes.
+//
+//   ChildEnd end = Run_in_child(home, [](HeadlessRun& run) { run.keys().type("<Enter>r<Enter>"); });
+//   EXPECT_TRUE(end.Killed);
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "support/headless_run.h"
+
+struct ChildEnd {
+  bool Killed = false;  // by SIGKILL
+  int ExitCode = -1;    // when it ended by itself
+};
+
+// Runs the script's keys on the whole program in a forked child. The child's
+// standard error goes to `error_file` when one is given.
+ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script,
+                      const std::string& error_file = "");
+
+// From now on this process can write no regular file past `bytes`, as on a
+// full disk (its writes fail; children may raise the limit again).
+void Limit_file_size(long bytes);
+
+// A shell script at path, made executable.
+void Write_script(const std::string& path, const std::string& body);
