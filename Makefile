@@ -1,9 +1,14 @@
 # make run: install what is missing, build, start Zantrel in ./demo-home
-# make test: build, then run every test in a plain and a sanitizer build
+# make test: build, then run every test in a plain and a sanitizer build,
+#   and every fuzz target for a few seconds
+# make fuzz: every fuzz target for FUZZ_SECONDS (default half an hour) each,
+#   side by side, keeping the corpora in build-fuzz/corpus; reports runs and
+#   coverage per target
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 1800
 
-.PHONY: run test build bench clean
+.PHONY: run test build bench fuzz clean
 
 build:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,5 +35,8 @@ bench:
 	ninja -C build packet_bench
 	./build/bench/packet_bench
 
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CORPUS="$(CURDIR)/build-fuzz/corpus" ./scripts/fuzz.sh
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

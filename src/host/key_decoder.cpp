@@ -133,12 +133,13 @@ Step Decode_ss3(std::string_view b) {
   int param = 0;
   while (i < b.size() && b[i] >= '0' && b[i] <= '9') {
     if (i - 2 >= MaxSequence) return Drop(b.size());
-    param = param * 10 + (b[i] - '0');
+    if (param < 1000) param = param * 10 + (b[i] - '0');  // no key has a larger one
     ++i;
   }
   if (i == b.size()) return Unfinished();
   char final = b[i];
   if (final < 0x40 || final > 0x7E) return Drop(i);
+  if (param >= 1000) return Drop(i + 1);
   Modifiers m = Modifiers_of(param);
   if (auto code = Cursor_final(final)) return Key(i + 1, Cursor_key(*code, m));
   if (final >= 'P' && final <= 'S') return Key(i + 1, Function_key(final - 'P' + 1, m));

@@ -72,6 +72,14 @@ void Remove_strange_entries(const std::string& directory) {
   ::closedir(dir);
 }
 
+// The method of an LHA archive's first member, as "-lh5-": any of them,
+// for the first member may be stored (-lh0-) or a directory (-lhd-).
+bool Lha_method(const unsigned char* m) {
+  if (m[0] != '-' || m[1] != 'l' || m[4] != '-') return false;
+  if (m[2] == 'h') return (m[3] >= '0' && m[3] <= '7') || m[3] == 'd';
+  return m[2] == 'z' && (m[3] == 's' || m[3] == '4' || m[3] == '5');
+}
+
 }  // namespace
 
 uint8_t Detect_archive_type(const std::string& path) {
@@ -83,7 +91,7 @@ uint8_t Detect_archive_type(const std::string& path) {
   std::size_t n = file.read(head, sizeof head);
   if (n >= 2 && head[0] == 'P' && head[1] == 'K') return 1;
   if (n >= 2 && head[0] == 0x60 && head[1] == 0xEA) return 2;
-  if (n >= 7 && std::memcmp(head + 2, "-lh5-", 5) == 0) return 3;
+  if (n >= 7 && Lha_method(head + 2)) return 3;
   if (n >= 4 && std::memcmp(head, "Rar!", 4) == 0) return 4;
   return 0;
 }

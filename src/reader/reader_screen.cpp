@@ -33,15 +33,31 @@ void Header_colors() {
 }
 
 // Header text at the cursor, cut before column 80: a row that runs long is
-// cut, it never spills into the row below.
+// cut, it never spills into the row below. The fields come from the packet:
+// a control byte in them is a glyph like any other.
 void Header_write(const std::string& text) {
   int room = LastColumn - Where_x();
-  if (room > 0) Write_text(text.substr(0, static_cast<std::size_t>(room)));
+  if (room > 0) Write_glyphs(text.substr(0, static_cast<std::size_t>(room)));
 }
 
 // Blanks from the cursor up to (not including) column c.
 void Fill_to(int column) {
   if (Where_x() < column) Header_write(Blanks(column - Where_x()));
+}
+
+// "N rows" from column 59, ending before column 69 so a blank always parts
+// it from the percentage. A count too long for that loses the word, and
+// then, like a long BBS name, writes over the end of the message numbers.
+void Write_rows_field() {
+  constexpr int RowsColumn = 59, RowsEnd = 69;
+  const std::string count = std::to_string(Reader.LineCount);
+  int start = Where_x() <= RowsColumn ? RowsColumn : Where_x() + 1;
+  std::string text = count + " rows";
+  if (start + static_cast<int>(text.size()) > RowsEnd) text = count;
+  start = std::min(start, RowsEnd - static_cast<int>(text.size()));
+  Fill_to(start);
+  Goto_xy(start, Where_y());
+  Header_write(text);
 }
 
 std::string Status_text(char status) {
@@ -103,8 +119,7 @@ void Draw_header() {
     Fill_to(33);
   Header_write("msg " + std::to_string(Reader.CurrentMessage + 1) + "/" + std::to_string(Packet.MessageCount) +
                " (" + std::to_string(view.PositionInArea) + "/" + std::to_string(view.AreaCount) + ")");
-  Fill_to(59);
-  Header_write(std::to_string(Reader.LineCount) + " rows");
+  Write_rows_field();
   Fill_to(70);
   Draw_percent();
   Header_colors();

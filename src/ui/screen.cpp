@@ -95,19 +95,26 @@ void Write_text(const std::string& text) {
       case 8:
         if (Video.CursorColumn > 1) --Video.CursorColumn;
         break;
-      default:
-        Put(Video.CursorColumn, Video.CursorRow, ch, TextAttr);
-        if (++Video.CursorColumn > VideoColumns) {
-          Video.CursorColumn = 1;
-          New_line();
-        }
+      default: Write_glyph(ch);
     }
   }
 }
 
+void Write_glyph(uint8_t ch) {
+  Put(Video.CursorColumn, Video.CursorRow, ch, TextAttr);
+  if (++Video.CursorColumn > VideoColumns) {
+    Video.CursorColumn = 1;
+    New_line();
+  }
+}
+
+void Write_glyphs(const std::string& text) {
+  for (unsigned char ch : text) Write_glyph(ch);
+}
+
 void Write_at(int column, int row, const std::string& text) {
   Goto_xy(column, row);
-  Write_text(text);
+  Write_glyphs(text);
 }
 
 void Draw_window(int left, int top, int right, int bottom, int background, int foreground,

@@ -33,13 +33,18 @@ void Text_color(int foreground);
 // Background keeps the low three bits.
 void Text_background(int background);
 
-// Console output: places the cursor, writes at it in TextAttr. CR, LF, BS
-// and BEL act as on a PC console; the text wraps at column 80 and the
-// screen scrolls up at its last row.
+// Console output: places the cursor, writes at it in TextAttr; the text
+// wraps at column 80 and the screen scrolls up at its last row.
 void Goto_xy(int column, int row);
 int Where_x();
 int Where_y();
+// CR, LF, BS and BEL act as on a PC console: only for the program's own texts.
 void Write_text(const std::string& text);
+// Every byte drawn as its CP437 glyph, controls too: for anything a packet
+// or a file may have put there (names, subjects, file names).
+void Write_glyphs(const std::string& text);
+void Write_glyph(uint8_t ch);
+// Goto_xy, then Write_glyphs.
 void Write_at(int column, int row, const std::string& text);
 
 void Draw_window(int left, int top, int right, int bottom, int background, int foreground,

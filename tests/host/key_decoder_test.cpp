@@ -84,6 +84,7 @@ const Case Complete[] = {
     {"UTF-8 a o with umlauts, a with ring", "\xc3\xa4\xc3\xb6\xc3\xa5", {Plain(0x84), Plain(0x94), Plain(0x86)}},
     {"outside CP437 ignored", "\xe2\x82\xac" "a\xe3\x82\xa2", {Plain('a')}},
     {"a control glyph typed is no control key", "\xe2\x98\xba", {}},
+    {"SS3 with a number no key has", "\x1bO5555555555555P" "x", {Plain('x')}},
     {"unknown CSI swallowed whole", "\x1b[200~x\x1b[?1;2c\x1b[1;5X", {Plain('x')}},
     {"keys run together", "ab\x1b[Ac\x1bOP", {Plain('a'), Plain('b'), Plain(200), Plain('c'), Plain(187)}},
     {"Esc before a sequence", "\x1b\x1b[A", {Plain(27), Plain(200)}},

@@ -92,7 +92,12 @@ TEST_F(Archivers, KnowsTheFormatByItsFirstBytes) {
       {"one.bin", "", "printf P > one.bin", 0},
       {"empty.bin", "", ": > empty.bin", 0},
       {"short.lzh", "", "printf 'xx-lh5' > short.lzh", 0},
-      {"lh0.lzh", "", "printf 'xx-lh0-rest' > lh0.lzh", 0},
+      {"stored first member", "", "printf 'xx-lh0-rest' > 'stored first member'", 3},
+      {"lh7.lzh", "", "printf 'xx-lh7-rest' > lh7.lzh", 3},
+      {"lhd.lzh", "", "printf 'xx-lhd-rest' > lhd.lzh", 3},
+      {"lzs.lzh", "", "printf 'xx-lzs-rest' > lzs.lzh", 3},
+      {"lh9.lzh", "", "printf 'xx-lh9-rest' > lh9.lzh", 0},
+      {"lhx.lzh", "", "printf 'xx-lhx-rest' > lhx.lzh", 0},
       {"text.txt", "", "printf 'Hello' > text.txt", 0},
       {"fifo", "", "mkfifo fifo", 0},  // must not wait for a writer
   };
@@ -122,7 +127,7 @@ TEST_F(Archivers, DefaultCommandsPackAndUnpack) {
   const std::map<std::string, std::string> files = {
       {"control.dat", "Test BBS\r\nline 2\r\n"},
       {"messages.dat", std::string(256, 'm') + std::string("\x00\xff\xe3 binary", 10)},
-      // The first member is big enough to be compressed: LHA is only known by -lh5-.
+      // Big enough for the packer to compress it; a small one is stored (-lh0-).
       {"000.ndx", Repeated(std::string("\x01\x00\x00\x82\x00", 5), 200)},
   };
   for (const Case& c : cases) {

@@ -171,6 +171,20 @@ TEST_F(ListFixture, LinesShowNumberNameAndCountInTheirColumns) {
   EXPECT_EQ(s.at(Left + 8, Top + 2).Attr, Bg << 4 | Fg);
 }
 
+// A conference name is the packet's: its control bytes are glyphs, and
+// the next line stays where it belongs.
+TEST_F(ListFixture, ControlBytesInANameAreGlyphs) {
+  Add(0, "Ring\a\a\b\r\nDown");
+  Add(1, "Next");
+  Packet.ConferenceMessageCounts[0] = 1;
+  Packet.ConferenceMessageCounts[1] = 1;
+  Packet.HighestConference = 1;
+  EXPECT_EQ(Run(true, 0, "<Esc>"), -1);
+  EXPECT_EQ(backend.beeps(), 0);
+  EXPECT_EQ(Line(Opened(), 1), Expected_line("#  0", "Ring\a\a\b\r\nDown", "1"));
+  EXPECT_EQ(Line(Opened(), 2), Expected_line("#  1", "Next", "1"));
+}
+
 TEST_F(ListFixture, WindowFrameAndTitle) {
   Forty_listed();
   Run(true, 2, "<Esc>");

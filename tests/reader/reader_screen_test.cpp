@@ -250,3 +250,53 @@ TEST_F(ScreenTest, TextAreaShortMessageAndScrolledToTheEnd) {
 }
 
 }  // namespace
+
+struct RowsCase {
+  int32_t Lines;
+  bool LongNumbers;     // "msg 65535/65535 (65535/65535)" reaches column 61
+  std::string Columns;  // columns 50-71
+};
+
+// However many rows, the count ends before column 69: the percentage at 70
+// keeps a blank before it.
+TEST_F(ScreenTest, RowsCountNeverRunsIntoThePercentage) {
+  const RowsCase cases[] = {
+      {99999, false, "         99999 rows 0% "},
+      {100000, false, "         100000     0% "},
+      {12345678, false, "         12345678   0% "},
+      {99999, true, "65535/65535) 99999  0% "},
+      {1000000, true, "65535/65535)1000000 0% "},
+      {123456789, true, "65535/6553123456789 0% "},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Lines));
+    Set_text(std::vector<std::string>(static_cast<std::size_t>(c.Lines > 200000 ? 1 : c.Lines), "x"));
+    Reader.LineCount = c.Lines;
+    Packet.MessageCount = c.LongNumbers ? 65535 : 1;
+    Reader.CurrentMessage = c.LongNumbers ? 65534 : 0;
+    Reader.MessageView.PositionInArea = c.LongNumbers ? 65535 : 1;
+    Reader.MessageView.AreaCount = c.LongNumbers ? 65535 : 1;
+    Draw_header();
+    EXPECT_EQ(Row(1).substr(49, 23), c.Columns);
+  }
+}
+
+// BEL, BS, CR and LF from a stranger's packet are glyphs like any other
+// byte: nothing rings and every field stays on its own row.
+TEST_F(ScreenTest, ControlBytesInHeaderFieldsAreGlyphs) {
+  const std::string controls = "\a\b\r\n";
+  Packet.BbsName = "Ring" + controls;
+  Reader.MessageView.AreaName = "Area" + controls;
+  Reader.MessageView.From = "From" + controls;
+  Reader.MessageView.To = "To" + controls;
+  Reader.MessageView.ShownSubject = "A\r\nSubject" + controls + controls;
+  Draw_text();
+  Draw_header();
+  EXPECT_EQ(backend.beeps(), 0);
+  EXPECT_EQ(Row(1).substr(0, 11), " @ Ring" + controls);
+  EXPECT_EQ(Row(2).substr(0, 17), " (17) Area" + controls + "  #");
+  EXPECT_EQ(Row(3).substr(0, 20), " From" + controls + " => To" + controls + " ");
+  EXPECT_EQ(Row(4), Pad(" Subject: A\r\nSubject" + controls + controls, 80));
+  EXPECT_EQ(Row(5), Pad("line", 80));
+  EXPECT_EQ(Row(6), Pad("", 80));
+}

@@ -120,3 +120,12 @@ TEST_F(ScreenFixture, ConsoleOutputWrapsAndScrolls) {
   Write_text("\r\nab");
   EXPECT_EQ(Screen_row(Video, 25), "ab");
 }
+
+TEST_F(ScreenFixture, WriteAtDrawsControlBytesAsGlyphs) {
+  Write_at(3, 10, std::string("a\a\b\r\n\0b", 7));
+  EXPECT_EQ(backend.beeps(), 0);
+  EXPECT_EQ(Screen_row(Video, 10), "  a•◘♪◙ b");
+  EXPECT_EQ(Screen_row(Video, 11), "");
+  EXPECT_EQ(Where_x(), 10);
+  EXPECT_EQ(Where_y(), 10);
+}
