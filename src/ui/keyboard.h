@@ -1,4 +1,5 @@
-// Reading keys. Every wait for a key first shows the screen as drawn.
+// Reading keys. Every wait for a key first shows the screen as drawn, and
+// after it the tick counters are up to date.
 //
 // Key codes: the character, or 128 + the scan code (mod 256) for an extended
 // key; the names below are the ones the toolkit itself uses.
