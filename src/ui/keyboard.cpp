@@ -8,6 +8,8 @@ namespace {
 KeyPress last{0, false, false};
 }
 
+void Show_screen_now() { Current_backend().present(Video); }
+
 uint8_t Read_key() {
   Backend& backend = Current_backend();
   backend.present(Video);

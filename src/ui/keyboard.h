@@ -14,6 +14,10 @@ constexpr uint8_t Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205;
 constexpr uint8_t End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
 }  // namespace Key
 
+// Shows the screen as drawn so far, before work that takes long (a progress
+// window is up, a child runs), so the user sees what is happening.
+void Show_screen_now();
+
 // Waits for a key and returns its code.
 uint8_t Read_key();
 // True when a key is waiting; never waits.
