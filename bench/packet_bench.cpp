@@ -4,7 +4,9 @@
 // summary window a scrolling list would, and sorting it by author and by
 // subject; rendering every message, without and with drawing; and the bytes
 // the terminal backend writes for one line scroll and one page, next to the
-// cells that changed. One line per measurement.
+// cells that changed; paging through messages in a terminal (write() calls,
+// bytes and CPU per message); and the CPU the reader's key loop takes while it
+// waits for a key. One line per measurement.
 //
 // The generator and each measurement run in a fresh copy of this program
 // (re-executed from /proc/self/exe) and the parent stays small, so that each
@@ -16,17 +18,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
+#include "frame/tick_handler.h"
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
+#include "host/ticks.h"
 #include "host/terminal_backend.h"
 #include "host/video.h"
 #include "qwk/message_sort.h"
@@ -38,6 +48,7 @@
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
+#include "records/message_flags.h"
 #include "state/config_record.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
@@ -269,6 +280,194 @@ int Measure_terminal(const std::string& dir) {
   return phase == 3 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
+// A field of /proc/<pid>/io ("syscw", "wchar"), or -1.
+long Io_counter(const std::string& pid, const std::string& field) {
+  std::ifstream io("/proc/" + pid + "/io");
+  std::string name;
+  long value;
+  while (io >> name >> value)
+    if (name == field + ":") return value;
+  return -1;
+}
+
+// CPU nanoseconds of every thread of a process (the first field of each
+// task's schedstat).
+long long Cpu_ns(pid_t pid) {
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+    long long ns = 0;
+    if (stat >> ns) total += ns;
+  }
+  closedir(dir);
+  return total;
+}
+
+long long Process_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// CPU nanoseconds this process spent in the kernel.
+long long System_cpu_ns() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_stime.tv_sec * 1000000000LL + usage.ru_stime.tv_usec * 1000LL;
+}
+
+// A child on an 80x25 pseudo-terminal of its own, with the terminal backend
+// and the packet loaded for the reader. The parent keeps reading the
+// terminal so that the child never blocks on it.
+struct PtyChild {
+  pid_t Pid = -1;
+  int Master = -1;
+  long Bytes = 0;
+
+  bool start(const std::string& dir, const std::function<void(TerminalBackend&)>& body) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    Pid = forkpty(&Master, nullptr, nullptr, &size);
+    if (Pid < 0) return false;
+    if (Pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      TerminalBackend terminal;
+      Set_backend(&terminal);
+      if (!Settings_in(dir) || !Load_here()) _exit(1);
+      MessageFlags.assign(Packet.MessageCount, 0);
+      Reader_settings();
+      body(terminal);
+      terminal.stop_screen();
+      _exit(0);
+    }
+    return true;
+  }
+  // Reads what the terminal shows for about ms milliseconds.
+  void drain_for(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buffer[65536];
+    for (;;) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return;
+      pollfd p{Master, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      ssize_t n = read(Master, buffer, sizeof buffer);
+      if (n <= 0) return;
+      Bytes += n;
+    }
+  }
+  // Reads the terminal until a line arrives on the pipe.
+  std::string line_from(int fd) {
+    std::string line;
+    char buffer[65536];
+    while (line.empty() || line.back() != '\n') {
+      pollfd fds[2] = {{Master, POLLIN, 0}, {fd, POLLIN, 0}};
+      if (poll(fds, 2, 20000) <= 0) return "";
+      if (fds[0].revents & POLLIN) {
+        ssize_t n = read(Master, buffer, sizeof buffer);
+        if (n > 0) Bytes += n;
+      }
+      if (fds[1].revents & POLLIN) {
+        char c;
+        if (read(fd, &c, 1) != 1) return "";
+        line += c;
+      }
+    }
+    return line;
+  }
+  int finish() {
+    drain_for(100);
+    int status = 0;
+    waitpid(Pid, &status, 0);
+    close(Master);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  }
+};
+
+constexpr int PagedMessages = 2000;
+
+// Paging in a terminal as a reader does it with Enter: the next message
+// loaded and drawn, then the screen presented. The child counts its own
+// write() calls, bytes and CPU over the run.
+int Measure_paging(const std::string& dir) {
+  int report[2];
+  if (pipe(report) != 0) return 1;
+  PtyChild child;
+  if (!child.start(dir, [&](TerminalBackend& terminal) {
+        if (!Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) _exit(1);
+        Reader.CurrentMessage = 0;
+        Load_message();
+        terminal.present(Video);
+        long writes = Io_counter("self", "syscw"), bytes = Io_counter("self", "wchar");
+        long long cpu = Process_cpu_ns(), system = System_cpu_ns();
+        int paged = 0;
+        for (; paged < PagedMessages && Reader.CurrentMessage + 1 < static_cast<int32_t>(Packet.MessageCount); ++paged) {
+          Next_message();
+          Draw_percent();
+          terminal.present(Video);
+        }
+        cpu = Process_cpu_ns() - cpu;
+        system = System_cpu_ns() - system;
+        writes = Io_counter("self", "syscw") - writes;
+        bytes = Io_counter("self", "wchar") - bytes;
+        char line[256];
+        int n = std::snprintf(line, sizeof line, "%d %ld %ld %lld %lld\n", paged, writes, bytes, cpu, system);
+        if (write(report[1], line, static_cast<std::size_t>(n)) != n) _exit(1);
+      }))
+    return 1;
+  close(report[1]);
+  std::string line = child.line_from(report[0]);
+  close(report[0]);
+  int paged = 0;
+  long writes = 0, bytes = 0;
+  long long cpu = 0, system = 0;
+  if (std::sscanf(line.c_str(), "%d %ld %ld %lld %lld", &paged, &writes, &bytes, &cpu, &system) != 5 || paged == 0) {
+    child.finish();
+    return 1;
+  }
+  std::printf("paging        %9.1f us/message (%.1f in the kernel)  %5.2f write() calls and %6.0f bytes per message (%d messages)\n",
+              static_cast<double>(cpu) / 1000.0 / paged, static_cast<double>(system) / 1000.0 / paged,
+              static_cast<double>(writes) / paged,
+              static_cast<double>(bytes) / paged, paged);
+  return child.finish();
+}
+
+// The reader's key loop waiting for a key, with the real timer ticking: the
+// parent reads the child's CPU time over two seconds once the first screen
+// is shown.
+int Measure_idle(const std::string& dir) {
+  PtyChild child;
+  if (!child.start(dir, [](TerminalBackend&) {
+        TimerTicks ticks;
+        Set_ticks(&ticks);
+        Install_tick_handler();
+        Run_reader(0);
+        Remove_tick_handler();
+        Set_ticks(nullptr);
+      }))
+    return 1;
+  child.drain_for(500);
+  std::string pid = std::to_string(child.Pid);
+  long long cpu = Cpu_ns(child.Pid);
+  long writes = Io_counter(pid, "syscw");
+  auto start = std::chrono::steady_clock::now();
+  child.drain_for(2000);
+  double seconds = Seconds_since(start);
+  cpu = Cpu_ns(child.Pid) - cpu;
+  writes = Io_counter(pid, "syscw") - writes;
+  kill(child.Pid, SIGTERM);
+  child.finish();
+  std::printf("idle          %9.3f ms CPU per second  %5.1f write() calls per second\n",
+              static_cast<double>(cpu) / 1e6 / seconds, static_cast<double>(writes) / seconds);
+  return 0;
+}
+
 // One measurement, in the packet's directory; prints its line.
 int Measure(const std::string& step, const std::string& dir) {
   HeadlessBackend backend;
@@ -321,6 +520,12 @@ int Measure(const std::string& step, const std::string& dir) {
   } else if (step == "terminal") {
     Set_backend(nullptr);
     return Measure_terminal(dir);
+  } else if (step == "paging") {
+    Set_backend(nullptr);
+    return Measure_paging(dir);
+  } else if (step == "idle") {
+    Set_backend(nullptr);
+    return Measure_idle(dir);
   } else {
     return 2;
   }
@@ -360,7 +565,7 @@ int main(int argc, char** argv) {
   TempDir dir;
   int failed = 0;
   for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "render", "render-draw",
-                           "terminal"}) {
+                           "terminal", "paging", "idle"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);
       failed = 1;

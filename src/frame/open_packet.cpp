@@ -143,6 +143,7 @@ bool Open_packet(const std::string& name) {
   if (Config.MessageSortKey != 0) {
     Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
     Write_centered("Sorting messages", 9);
+    Show_screen_now();
     Sort_messages(Config.MessageSortKey);
   }
 

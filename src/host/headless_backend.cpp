@@ -145,7 +145,10 @@ void HeadlessBackend::start_screen(int rows) {
 
 void HeadlessBackend::stop_screen() { full_screen_ = false; }
 
-void HeadlessBackend::present(const VideoMemory& video) { shown_ = video; }
+void HeadlessBackend::present(const VideoMemory& video) {
+  shown_ = video;
+  if (watcher_) watcher_(video);
+}
 
 KeyPress HeadlessBackend::read_key() {
   run_waiting_steps();

@@ -41,6 +41,8 @@ class HeadlessBackend : public Backend {
   void snap(const std::string& name);
   void ticks(long count);
   void call(std::function<void()> action);
+  // Sees every screen the program presents, also those between key waits.
+  void on_present(std::function<void(const VideoMemory&)> watcher) { watcher_ = std::move(watcher); }
 
   // What the run left.
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
@@ -88,6 +90,7 @@ class HeadlessBackend : public Backend {
   int suspends_ = 0;
   int beeps_ = 0;
   ManualTicks* ticks_;
+  std::function<void(const VideoMemory&)> watcher_;
 };
 
 // Parses key notation into presses; false on an unknown name.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host/backend.h"
+#include "host/video.h"
 
 const char* const NulRedirect = " >/dev/null 2>&1";
 
@@ -29,6 +30,9 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
   if (mode == ChildMode::Interactive) {
     Current_backend().suspend();
     if (!banner.empty()) Current_backend().console_write(banner);
+  } else {
+    // A quiet child can take long: the user sees the screen drawn for it.
+    if (Backend_is_set()) Current_backend().present(Video);
   }
   pid_t pid = ::fork();
   if (pid == 0) {

@@ -1,18 +1,19 @@
-// The terminal backend: ncursesw shows Video, the key decoder reads keys.
+// The terminal backend: Video shown with the terminal's own control strings
+// (from terminfo), keys read through the key decoder.
 //
-// Holds the terminal's mode (plain console, full screen, or given away to a
-// child), a copy of the cells last presented (what the terminal shows now,
-// so a present sends only the cells that changed and a resize can repaint
-// everything), and the bytes read from the terminal that are not a whole key
-// yet. Screen cells are (CP437 character, attribute) in Video's layout; the
-// terminal may be smaller than 80 columns by Video.Rows, and then shows the
-// top left part.
+// Holds the terminal's mode (plain console, full screen, given away to a
+// child, or stopped by Ctrl-Z), a copy of the cells last presented (what the
+// terminal shows now, so a present sends only the cells that changed, in one
+// write, and a resize can repaint everything), and the bytes read from the
+// terminal that are not a whole key yet. Screen cells are (CP437 character,
+// attribute) in Video's layout, rows and columns from 0 here. The terminal
+// must hold 80 columns by Video.Rows; while it is smaller it shows one line
+// saying so.
 #include "host/terminal_backend.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -30,10 +30,11 @@
 #include "host/cp437.h"
 #include "host/key_decoder.h"
 
-// The only place that sees curses; its function-like macros stay out.
-#define NCURSES_WIDECHAR 1
+// The only place that sees the terminal database; its capability-name
+// macros (lines, columns, ...) are not used below.
 #define NCURSES_NOMACROS 1
 #include <curses.h>
+#include <term.h>
 
 namespace {
 
@@ -43,42 +44,58 @@ using Clock = std::chrono::steady_clock;
 constexpr int EscWaitMs = 40;
 
 // PC colour numbers 0..7 (black, blue, green, cyan, red, magenta, brown,
-// grey) as curses numbers; curses counts red before blue.
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// grey) as the terminal's colour numbers, which count red before blue.
+constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Written by the SIGWINCH handler so that a wait for input wakes up.
-int WinchPipe[2] = {-1, -1};
+// Written by the signal handlers so that a wait for input wakes up.
+int WakePipe[2] = {-1, -1};
 
 // Set by SIGTERM and SIGHUP: the next wait gives the terminal back and
 // ends the program (the replies are on disk and recovered at the next start).
 volatile sig_atomic_t StopSignal = 0;
+// Set by SIGWINCH and SIGTSTP, handled at the next wait.
+volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t StopRequested = 0;
 
-void On_winch(int) {
+void Wake() {
   int saved = errno;
   char byte = 'w';
-  [[maybe_unused]] ssize_t n = ::write(WinchPipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = ::write(WakePipe[1], &byte, 1);
   errno = saved;
+}
+
+void On_winch(int) {
+  Resized = 1;
+  Wake();
+}
+
+void On_tstp(int) {
+  StopRequested = 1;
+  Wake();
 }
 
 void On_stop(int signal) {
   StopSignal = signal;
-  On_winch(signal);
+  Wake();
 }
 
-void Install_winch_handler() {
-  if (WinchPipe[0] >= 0 || ::pipe(WinchPipe) != 0) return;
-  for (int fd : WinchPipe) {
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+void Install_signal_handlers() {
+  if (WakePipe[0] >= 0 || ::pipe(WakePipe) != 0) return;
+  for (int fd : WakePipe) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  struct sigaction action {};
-  action.sa_handler = On_winch;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGWINCH, &action, nullptr);
-  action.sa_handler = On_stop;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
+  Catch(SIGWINCH, On_winch);
+  Catch(SIGTSTP, On_tstp);
+  Catch(SIGTERM, On_stop);
+  Catch(SIGHUP, On_stop);
 }
 
 // Console text: the line controls act as on the DOS console, every other
@@ -99,6 +116,35 @@ bool Term_is_xterm() {
   return term && std::strncmp(term, "xterm", 5) == 0;
 }
 
+std::string Term_name() {
+  const char* term = std::getenv("TERM");
+  return term && *term ? term : "(none)";
+}
+
+// A capability string, empty when the terminal lacks it.
+std::string Capability(const char* name) {
+  char* value = ::tigetstr(name);
+  return value && value != reinterpret_cast<char*>(-1) ? value : "";
+}
+
+bool Flag(const char* name) { return ::tigetflag(name) > 0; }
+
+// Writes all of bytes to the terminal in one call where the terminal takes it.
+void Write_all(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{1, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;  // the terminal is gone; the next read says so
+    }
+  }
+}
+
 }  // namespace
 
 struct TerminalBackend::State {
@@ -106,22 +152,33 @@ struct TerminalBackend::State {
   std::deque<KeyPress> Keys;  // decoded, not read yet
   Clock::time_point LastByte{};
 
-  SCREEN* Screen = nullptr;
+  // The terminal's description: loaded once, checked before the full screen.
+  bool Loaded = false;
+  std::string LoadError;
+  std::string Cup, Clear, EnterCa, ExitCa, Hide, Show, Normal;
+  bool Wraps = false;  // writing the bottom right cell scrolls the screen
+
+  enum class Colours { None, Eight, Sixteen } Palette = Colours::None;
+  std::string AttrCodes[256];  // the control string that sets each attribute byte
+  std::string Glyphs[256];     // each CP437 byte as UTF-8
+
   bool Active = false;     // full screen shown
   bool Suspended = false;  // given to a child between suspend and resume
   int Rows = 0;            // rows the program draws
+  int TermRows = 0, TermColumns = 0;
   int OriginalRows = 0, OriginalColumns = 0;
   bool AskedForResize = false;
-
-  enum class Colours { None, Eight, Sixteen } Palette = Colours::None;
 
   VideoMemory Shown{};
   bool ShownValid = false;
   bool RepaintAll = true;
-  int CursorState = -1;  // last curs_set value
+  bool SizeNoticeShown = false;
+  int CursorState = -1;  // -1 unknown, 0 hidden, 1 shown
+  int CursorRow = -1, CursorColumn = -1;
+  std::string Out;  // the bytes of one present
 
-  bool ConsoleRaw = false;
-  termios ConsoleSaved{};
+  bool Raw = false;
+  termios Saved{};
 
   // The terminal is gone: nothing more can be read.
   [[noreturn]] void gone(int error) {
@@ -136,111 +193,226 @@ struct TerminalBackend::State {
     std::exit(128 + signal);
   }
 
-  // Gives the user's terminal back as it was.
-  void restore() {
-    if (Active || Suspended) ::endwin();
-    Active = Suspended = false;
-    leave_console_raw();
-    std::fflush(stdout);
+  // Reads the terminal's description; false with LoadError set when it cannot
+  // show a full screen.
+  bool load() {
+    if (Loaded) return LoadError.empty();
+    Loaded = true;
+    int error = 0;
+    if (::setupterm(nullptr, 1, &error) != OK) {
+      LoadError = error == 0 ? "zantrel: unknown terminal type " + Term_name()
+                             : "zantrel: no terminal description found for " + Term_name();
+      return false;
+    }
+    Cup = Capability("cup");
+    if (Cup.empty()) {
+      LoadError = "zantrel: the terminal (TERM=" + Term_name() +
+                  ") cannot address the cursor; start zantrel in a full-screen terminal";
+      return false;
+    }
+    Clear = Capability("clear");
+    if (Clear.empty()) Clear = std::string(::tiparm(Cup.c_str(), 0, 0)) + Capability("ed");
+    EnterCa = Capability("smcup");
+    ExitCa = Capability("rmcup");
+    Hide = Capability("civis");
+    Show = Capability("cnorm");
+    Normal = Capability("sgr0");
+    Wraps = Flag("am") && !Flag("xenl");
+    int colours = ::tigetnum("colors");
+    std::string foreground = Capability("setaf"), background = Capability("setab");
+    if (!foreground.empty() && !background.empty())
+      Palette = colours >= 16 ? Colours::Sixteen : colours >= 8 ? Colours::Eight : Colours::None;
+    make_attr_codes(foreground, background);
+    for (int c = 0; c < 256; ++c) {
+      char byte = static_cast<char>(c);
+      Glyphs[c] = Cp437_to_utf8(std::string_view(&byte, 1));
+    }
+    return true;
   }
 
-  // Plain console reading: keys one by one, without echo.
-  void enter_console_raw() {
-    if (ConsoleRaw || !::isatty(0) || ::tcgetattr(0, &ConsoleSaved) != 0) return;
-    termios raw = ConsoleSaved;
+  // Foreground 0-15 through the terminal's 16 colours, or the low 8 and
+  // bold; background 0-7; blink where the terminal has it. Without colour:
+  // bold and reverse.
+  void make_attr_codes(const std::string& foreground, const std::string& background) {
+    std::string bold = Capability("bold"), blink = Capability("blink"), reverse = Capability("rev");
+    for (int attr = 0; attr < 256; ++attr) {
+      int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+      std::string& code = AttrCodes[attr];
+      code = Normal;
+      if ((attr & 0x80) && !blink.empty()) code += blink;
+      switch (Palette) {
+        case Colours::Sixteen:
+          code += ::tiparm(foreground.c_str(), AnsiColour[fg & 7] + (fg & 8));
+          code += ::tiparm(background.c_str(), AnsiColour[bg]);
+          break;
+        case Colours::Eight:
+          if (fg & 8) code += bold;
+          code += ::tiparm(foreground.c_str(), AnsiColour[fg & 7]);
+          code += ::tiparm(background.c_str(), AnsiColour[bg]);
+          break;
+        case Colours::None:
+          if (fg & 8) code += bold;
+          if (bg != 0) code += reverse;
+          break;
+      }
+    }
+  }
+
+  void enter_raw() {
+    if (Raw || !::isatty(0) || ::tcgetattr(0, &Saved) != 0) return;
+    termios raw = Saved;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ConsoleRaw = ::tcsetattr(0, TCSANOW, &raw) == 0;
+    Raw = ::tcsetattr(0, TCSADRAIN, &raw) == 0;
   }
 
-  void leave_console_raw() {
-    if (ConsoleRaw) ::tcsetattr(0, TCSANOW, &ConsoleSaved);
-    ConsoleRaw = false;
+  void leave_raw() {
+    if (Raw) ::tcsetattr(0, TCSADRAIN, &Saved);
+    Raw = false;
   }
 
-  void setup_colours() {
-    if (!::has_colors() || ::start_color() == ERR) return;
-    // Pair 0 is light grey on black, the PC's blank.
-    ::assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-      Palette = Colours::Sixteen;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg)
-          if (int pair = (bg * 16 + fg) ^ 7; pair != 0)
-            ::init_pair(static_cast<short>(pair), static_cast<short>(CursesColour[fg & 7] + (fg & 8)), CursesColour[bg]);
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      Palette = Colours::Eight;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg)
-          if (int pair = (bg * 8 + fg) ^ 7; pair != 0) ::init_pair(static_cast<short>(pair), CursesColour[fg], CursesColour[bg]);
-    }
+  // Takes the terminal for the full screen: raw keys, the alternate screen,
+  // no cursor, and everything drawn again at the next present.
+  void take_terminal() {
+    std::fflush(stdout);
+    enter_raw();
+    Write_all(EnterCa + Normal + Clear + Hide);
+    CursorState = 0;
+    Active = true;
+    Suspended = false;
+    sync_size();
   }
 
-  // One cell at 0-based row and column.
-  void put(int row, int column, Cell cell) {
-    int fg = cell.Attr & 0x0F, bg = (cell.Attr >> 4) & 0x07;
-    attr_t attrs = (cell.Attr & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    switch (Palette) {
-      case Colours::Sixteen:
-        pair = static_cast<short>((bg * 16 + fg) ^ 7);
-        break;
-      case Colours::Eight:
-        pair = static_cast<short>((bg * 8 + (fg & 7)) ^ 7);
-        if (fg & 8) attrs |= A_BOLD;
-        break;
-      case Colours::None:
-        if (fg & 8) attrs |= A_BOLD;
-        if (bg != 0) attrs |= A_REVERSE;
-        break;
-    }
-    wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyphs[cell.Char]), 0};
-    cchar_t shown;
-    ::setcchar(&shown, text, attrs, pair, nullptr);
-    ::mvwadd_wch(stdscr, row, column, &shown);
+  // The full screen's end: the user's screen and modes as they were.
+  void give_terminal() {
+    Write_all(Normal + Show + ExitCa);
+    leave_raw();
+    CursorState = -1;
+  }
+
+  // Gives the user's terminal back as it was.
+  void restore() {
+    if (Active) give_terminal();
+    Active = Suspended = false;
+    leave_raw();
+    std::fflush(stdout);
+  }
+
+  // Ctrl-Z: the terminal goes back to the shell and the program stops until
+  // the shell continues it; then everything is drawn again.
+  void stop_for_shell() {
+    bool was_active = Active;
+    if (was_active) give_terminal();
+    bool was_raw = Raw;
+    leave_raw();
+    std::fflush(stdout);
+    Catch(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);
+    Catch(SIGTSTP, On_tstp);
+    if (was_active)
+      take_terminal();
+    else if (was_raw)
+      enter_raw();
+    if (Active && ShownValid) draw(Shown);
+  }
+
+  void move_to(int row, int column) {
+    if (row == CursorRow && column == CursorColumn) return;
+    Out += ::tiparm(Cup.c_str(), row, column);
+    CursorRow = row;
+    CursorColumn = column;
   }
 
   void show_cursor(bool visible) {
     int state = visible ? 1 : 0;
     if (state == CursorState) return;
-    ::curs_set(state);
+    Out += visible ? Show : Hide;
     CursorState = state;
   }
 
-  // Writes the cells of video that differ from what the terminal shows.
+  // While the window is smaller than the screen: one centred line.
+  void draw_size_notice(int rows) {
+    if (SizeNoticeShown) return;
+    std::string text = "Please make the window at least 80 x " + std::to_string(rows);
+    if (static_cast<int>(text.size()) > TermColumns) text.resize(static_cast<std::size_t>(std::max(TermColumns, 0)));
+    Out += Normal;
+    Out += Clear;
+    CursorRow = CursorColumn = -1;
+    move_to(std::max(TermRows - 1, 0) / 2, std::max(TermColumns - static_cast<int>(text.size()), 0) / 2);
+    Out += text;
+    CursorRow = CursorColumn = -1;
+    show_cursor(false);
+    SizeNoticeShown = true;
+  }
+
+  // Writes the cells of video that differ from what the terminal shows, and
+  // places or hides the cursor; nothing at all when nothing changed.
   void draw(const VideoMemory& video) {
-    bool all = RepaintAll || !ShownValid || video.Rows != Shown.Rows;
-    int rows = std::min(video.Rows, LINES), columns = std::min(VideoColumns, COLS);
-    if (all) {
-      ::werase(stdscr);
-      if (RepaintAll) ::clearok(curscr, TRUE);
+    Out.clear();
+    if (TermRows < video.Rows || TermColumns < VideoColumns) {
+      draw_size_notice(video.Rows);
+      RepaintAll = true;
+    } else {
+      bool all = RepaintAll || !ShownValid || video.Rows != Shown.Rows;
+      if (all) {
+        Out += Normal;
+        Out += Clear;
+        CursorRow = CursorColumn = -1;
+      }
+      int attr = -1;
+      for (int row = 0; row < video.Rows; ++row) {
+        const Cell* now = video.Cells[row];
+        const Cell* before = Shown.Cells[row];
+        for (int column = 0; column < VideoColumns; ++column) {
+          if (!all && now[column] == before[column]) continue;
+          if (Wraps && row == TermRows - 1 && column == TermColumns - 1) continue;
+          // A short run of unchanged cells is cheaper to write again than to jump over.
+          if (row == CursorRow && column > CursorColumn && column - CursorColumn <= 4) {
+            for (int same = CursorColumn; same < column; ++same) put(now[same], attr);
+            CursorColumn = column;
+          }
+          move_to(row, column);
+          put(now[column], attr);
+          if (++CursorColumn >= VideoColumns) CursorRow = CursorColumn = -1;  // the terminal may wrap
+        }
+      }
+      SizeNoticeShown = false;
+      RepaintAll = false;
+      bool cursor = video.CursorVisible && video.CursorRow >= 1 && video.CursorRow <= video.Rows &&
+                    video.CursorColumn >= 1 && video.CursorColumn <= VideoColumns;
+      if (cursor) move_to(video.CursorRow - 1, video.CursorColumn - 1);
+      show_cursor(cursor);
     }
-    for (int row = 0; row < rows; ++row)
-      for (int column = 0; column < columns; ++column)
-        if (all || !(video.Cells[row][column] == Shown.Cells[row][column]))
-          put(row, column, video.Cells[row][column]);
     Shown = video;
     ShownValid = true;
-    RepaintAll = false;
-    bool cursor = video.CursorVisible && video.CursorRow >= 1 && video.CursorRow <= rows && video.CursorColumn >= 1 &&
-                  video.CursorColumn <= columns;
-    if (cursor) ::wmove(stdscr, video.CursorRow - 1, video.CursorColumn - 1);
-    show_cursor(cursor);
-    ::wrefresh(stdscr);
+    if (!Out.empty()) Write_all(Out);
   }
 
-  // Tells curses the terminal's size, which may have changed while it was not looking.
+  void put(Cell cell, int& attr) {
+    if (cell.Attr != attr) {
+      Out += AttrCodes[cell.Attr];
+      attr = cell.Attr;
+    }
+    Out += Glyphs[cell.Char];
+  }
+
+  // The terminal's size now; everything is drawn again at the next present.
   void sync_size() {
     winsize size{};
-    if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-        ::is_term_resized(size.ws_row, size.ws_col))
-      ::resizeterm(size.ws_row, size.ws_col);
+    if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      TermRows = size.ws_row;
+      TermColumns = size.ws_col;
+    } else {
+      TermRows = std::max(::tigetnum("lines"), 0);
+      TermColumns = std::max(::tigetnum("cols"), 0);
+    }
     RepaintAll = true;
+    SizeNoticeShown = false;
   }
 
-  // After a resize or a child: repaint everything from the copy.
+  // After a resize: repaint everything from the copy.
   void take_new_size() {
     sync_size();
     if (Active && ShownValid) draw(Shown);
@@ -249,18 +421,25 @@ struct TerminalBackend::State {
   // Waits up to timeout_ms (-1: as long as it takes) for the terminal, and
   // feeds what it sent to the decoder.
   void wait_and_read(int timeout_ms) {
-    pollfd fds[2] = {{0, POLLIN, 0}, {WinchPipe[0], POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeout_ms);
+    pollfd fds[2] = {{0, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    int ready = ::poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) return;
       gone(errno);
     }
-    if (fds[1].revents & POLLIN) {
+    if (WakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
-      while (::read(WinchPipe[0], drain, sizeof drain) > 0) {
+      while (::read(WakePipe[0], drain, sizeof drain) > 0) {
       }
       if (StopSignal) stopped(StopSignal);
-      if (Active) take_new_size();
+      if (StopRequested) {
+        StopRequested = 0;
+        stop_for_shell();
+      }
+      if (Resized) {
+        Resized = 0;
+        if (Active) take_new_size();
+      }
     }
     if (fds[0].revents & POLLNVAL) gone(EBADF);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -284,12 +463,20 @@ struct TerminalBackend::State {
   // Milliseconds an unfinished key still waits for its next byte.
   int esc_wait_left() const { return std::max(0, EscWaitMs - ms_since_last_byte()) + 1; }
 
+  // Queues a decoded key; Ctrl-Z is not a key but the shell's stop.
+  void queue(KeyPress key) {
+    if (key.Code == 26 && key.Ctrl && !key.Alt)
+      stop_for_shell();
+    else
+      Keys.push_back(key);
+  }
+
   // Queues the keys decoded so far; an unfinished one is decided once the
   // terminal has been quiet long enough.
   bool key_ready() {
-    while (auto key = Decoder.next(true)) Keys.push_back(*key);
+    while (auto key = Decoder.next(true)) queue(*key);
     if (!Decoder.empty() && ms_since_last_byte() >= EscWaitMs)
-      while (auto key = Decoder.next(false)) Keys.push_back(*key);
+      while (auto key = Decoder.next(false)) queue(*key);
     return !Keys.empty();
   }
 
@@ -303,9 +490,12 @@ struct TerminalBackend::State {
 
 TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
 
-TerminalBackend::~TerminalBackend() {
-  state_->restore();
-  if (state_->Screen) ::delscreen(state_->Screen);
+TerminalBackend::~TerminalBackend() { state_->restore(); }
+
+std::string TerminalBackend::check_terminal() {
+  State& s = *state_;
+  s.load();
+  return s.LoadError;
 }
 
 void TerminalBackend::console_write(std::string_view text) {
@@ -318,57 +508,31 @@ KeyPress TerminalBackend::console_read_key() {
   State& s = *state_;
   if (s.Active) return s.take_key();
   std::fflush(stdout);
+  Install_signal_handlers();
   // The console stays raw from the first key read until the full screen or
   // the end: keys typed between two reads are neither echoed nor turned from
   // CR into LF by the terminal.
-  s.enter_console_raw();
+  s.enter_raw();
   return s.take_key();
 }
 
 void TerminalBackend::start_screen(int rows) {
   State& s = *state_;
-  if (!s.Screen) {
-    // Wide characters need the user's character type, and a UTF-8 one: the
-    // glyphs are always sent as UTF-8, like the console lines.
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-    Install_winch_handler();
-    std::fflush(stdout);
-    s.leave_console_raw();
-    s.Screen = ::newterm(nullptr, stdout, stdin);
-    if (!s.Screen) {
-      const char* term = std::getenv("TERM");
-      std::fprintf(stderr, "zantrel: cannot use the terminal type %s\n", term ? term : "(none)");
-      std::exit(1);
-    }
-    ::set_term(s.Screen);
-    ::raw();
-    ::noecho();
-    ::nonl();
-    ::keypad(stdscr, FALSE);
-    ::meta(stdscr, TRUE);
-    ::intrflush(stdscr, FALSE);
-    ::scrollok(stdscr, FALSE);
-    ::typeahead(-1);  // always finish a frame, even with keys waiting
-    s.setup_colours();
-    s.OriginalRows = LINES;
-    s.OriginalColumns = COLS;
-    s.Active = true;
-    s.Rows = rows;
-    s.RepaintAll = true;
-    return;
+  if (!s.load()) {
+    s.restore();
+    std::fprintf(stderr, "%s\n", s.LoadError.c_str());
+    std::exit(1);
   }
+  Install_signal_handlers();
   if (!s.Active) {
-    // Back from the console: curses takes the terminal again on the next refresh.
-    ::reset_prog_mode();
-    s.Active = true;
-    s.Suspended = false;
-    s.CursorState = -1;
-    s.sync_size();
+    s.take_terminal();
+    if (s.OriginalRows == 0) {
+      s.OriginalRows = s.TermRows;
+      s.OriginalColumns = s.TermColumns;
+    }
   }
-  if (rows != s.Rows && Term_is_xterm()) {
-    std::fprintf(stdout, "\033[8;%d;80t", rows);
-    std::fflush(stdout);
+  if (s.Rows != 0 && rows != s.Rows && Term_is_xterm()) {
+    Write_all("\033[8;" + std::to_string(rows) + ";80t");
     s.AskedForResize = true;
   }
   s.Rows = rows;
@@ -376,10 +540,12 @@ void TerminalBackend::start_screen(int rows) {
 
 void TerminalBackend::stop_screen() {
   State& s = *state_;
-  s.leave_console_raw();
-  if (!s.Active && !s.Suspended) return;
+  if (!s.Active && !s.Suspended) {
+    s.leave_raw();
+    return;
+  }
   if (s.AskedForResize) {
-    std::fprintf(stdout, "\033[8;%d;%dt", s.OriginalRows, s.OriginalColumns);
+    Write_all("\033[8;" + std::to_string(s.OriginalRows) + ";" + std::to_string(s.OriginalColumns) + "t");
     s.AskedForResize = false;
   }
   s.restore();
@@ -412,8 +578,7 @@ void TerminalBackend::wait_input(int ms) {
 void TerminalBackend::suspend() {
   State& s = *state_;
   if (!s.Active) return;
-  ::def_prog_mode();
-  ::endwin();
+  s.give_terminal();
   std::fflush(stdout);
   s.Active = false;
   s.Suspended = true;
@@ -422,16 +587,13 @@ void TerminalBackend::suspend() {
 void TerminalBackend::resume() {
   State& s = *state_;
   if (!s.Suspended) return;
-  ::reset_prog_mode();
-  s.Suspended = false;
-  s.Active = true;
-  s.CursorState = -1;
-  s.take_new_size();
+  s.take_terminal();
+  if (s.ShownValid) s.draw(s.Shown);
 }
 
 void TerminalBackend::beep() {
   if (state_->Active) {
-    ::beep();
+    Write_all("\a");
   } else {
     std::fputc('\a', stdout);
     std::fflush(stdout);

@@ -1,12 +1,14 @@
-// The terminal backend: shows Video on the terminal with ncursesw, and turns
-// what the terminal sends into PC key codes.
+// The terminal backend: shows Video on the terminal, and turns what the
+// terminal sends into PC key codes.
 //
 // Until the first start_screen the terminal stays a plain console. The full
 // screen uses the alternate screen, so leaving it gives the user's terminal
-// back as it was.
+// back as it was. Ctrl-Z stops the program as the shell's job control
+// expects, and the screen comes back whole when the shell continues it.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/backend.h"
 
@@ -14,6 +16,10 @@ class TerminalBackend : public Backend {
  public:
   TerminalBackend();
   ~TerminalBackend() override;
+
+  // Why this terminal cannot show the full screen (one line for standard
+  // error), or empty when it can.
+  std::string check_terminal();
 
   void console_write(std::string_view text) override;
   KeyPress console_read_key() override;

@@ -9,19 +9,37 @@ TickSource* active = nullptr;
 constexpr auto TickPeriod = std::chrono::nanoseconds(54925494);
 }  // namespace
 
-TimerTicks::TimerTicks()
-    : thread_([this] {
-        auto next = std::chrono::steady_clock::now() + TickPeriod;
-        while (!stop_.load()) {
-          std::this_thread::sleep_until(next);
-          next += TickPeriod;
-          tick();
-        }
-      }) {}
+TimerTicks::TimerTicks() : thread_([this] { run(); }) {}
 
 TimerTicks::~TimerTicks() {
-  stop_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
   thread_.join();
+}
+
+// Sleeps until asked or for a second, then runs every tick that fell due.
+void TimerTicks::run() {
+  auto next = std::chrono::steady_clock::now() + TickPeriod;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_ || asked_ != served_; });
+    uint64_t asked = asked_;
+    lock.unlock();
+    for (auto now = std::chrono::steady_clock::now(); next <= now; next += TickPeriod) tick();
+    lock.lock();
+    served_ = asked;
+    done_.notify_all();
+  }
+}
+
+void TimerTicks::catch_up() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  uint64_t ticket = ++asked_;
+  wake_.notify_one();
+  done_.wait(lock, [this, ticket] { return served_ >= ticket || stop_; });
 }
 
 TickSource& Current_ticks() {
@@ -30,5 +48,9 @@ TickSource& Current_ticks() {
 }
 
 void Set_ticks(TickSource* source) { active = source; }
+
+void Catch_up_ticks() {
+  if (active) active->catch_up();
+}
 
 void Wait_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

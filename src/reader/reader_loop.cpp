@@ -1,5 +1,6 @@
 #include "reader/reader_loop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/fatal.h"
@@ -26,8 +27,10 @@ ReaderStateData Reader;
 
 namespace {
 
-// How long the key loop idles between looks at the tick counters.
-constexpr int IdleMilliseconds = 20;
+// Whole milliseconds of a timer tick, rounded up.
+constexpr int TickMilliseconds = 55;
+// The longest idle between two looks at the tick counters, in ticks.
+constexpr int32_t LongestIdleTicks = 18;
 
 int32_t Last_message() { return static_cast<int32_t>(Packet.MessageCount) - 1; }
 
@@ -88,6 +91,17 @@ void Autoscroll_step() {
   }
 }
 
+// How long the key loop may sleep: until the next autoscroll step or the
+// screensaver is due, and never long.
+int Idle_milliseconds() {
+  int32_t ticks = LongestIdleTicks;
+  int32_t delay = Config.AutoscrollDelay;
+  if (Reader.AutoscrollOn == 1 && delay > 0) ticks = std::min(ticks, delay * 182 / 100 - Program.TickCount);
+  int32_t saver = Program.ScreensaverDelayTicks;
+  if (Program.ScreensaverArmed == 1 && saver > 0) ticks = std::min(ticks, saver - Program.IdleTicks);
+  return std::max(ticks, 1) * TickMilliseconds;
+}
+
 // While no key is waiting: the screensaver and autoscroll.
 void Wait_for_key() {
   while (!Key_pressed()) {
@@ -101,7 +115,7 @@ void Wait_for_key() {
     }
     int32_t delay = Config.AutoscrollDelay;
     if (Reader.AutoscrollOn == 1 && delay > 0 && Program.TickCount >= delay * 182 / 100) Autoscroll_step();
-    Wait_for_input(IdleMilliseconds);
+    Wait_for_input(Idle_milliseconds());
   }
 }
 

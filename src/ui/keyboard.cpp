@@ -1,16 +1,20 @@
 #include "ui/keyboard.h"
 
 #include "host/backend.h"
+#include "host/ticks.h"
 #include "host/video.h"
 
 namespace {
 KeyPress last{0, false, false};
 }
 
+void Show_screen_now() { Current_backend().present(Video); }
+
 uint8_t Read_key() {
   Backend& backend = Current_backend();
   backend.present(Video);
   last = backend.read_key();
+  Catch_up_ticks();
   return last.Code;
 }
 
@@ -20,6 +24,7 @@ void Wait_for_input(int ms) {
   Backend& backend = Current_backend();
   backend.present(Video);
   backend.wait_input(ms);
+  Catch_up_ticks();
 }
 
 void Skip_second_key() {

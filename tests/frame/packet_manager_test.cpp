@@ -353,3 +353,21 @@ TEST(PacketManager, PacketWithoutIdentifierUsesItsFileName) {
   EXPECT_TRUE(fs::exists(home.file("NOID.inf")));
   EXPECT_FALSE(fs::exists(home.file(".inf")));
 }
+
+// Sorting a packet can take a while: its window reaches the screen first.
+TEST(PacketManager, SortingWindowIsShownWhileSorting) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.MessageSortKey = 1; });
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+  HeadlessRun run(home.path());
+  bool sorting_shown = false;
+  run.keys().on_present([&](const VideoMemory& screen) {
+    if (Row(screen, 9).find("Sorting messages") != std::string::npos) sorting_shown = true;
+  });
+  run.keys().type("<Enter>");
+  run.keys().snap("reader");
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_TRUE(sorting_shown);
+  EXPECT_NE(Screen_text(run.snapshot("reader")).find("msg 1/40"), std::string::npos) << Screen_text(run.snapshot("reader"));
+}

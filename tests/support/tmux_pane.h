@@ -29,6 +29,8 @@ class TmuxPane {
   // Waits for the program (not for a time): polls until the pane holds one
   // of the texts; returns its index, or -1 after a generous deadline.
   int wait_for(const std::vector<std::string>& texts) const;
+  // Waits the same way for a file the program writes; false after the deadline.
+  static bool wait_for_file(const std::string& path);
 
  private:
   TempDir socket_dir_;

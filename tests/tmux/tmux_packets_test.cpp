@@ -2,11 +2,14 @@
 // download directory is imported, opened, read and closed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/process.h"
+#include "state/config_record.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
@@ -59,4 +62,33 @@ TEST(TmuxPackets, ImportReadAndClose) {
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
   EXPECT_NE(pane.capture().find("Thanks for using Zantrel 1.16"), std::string::npos);
+}
+
+// While the archiver works, its window is on the screen. The unpacker here
+// waits for the test to have seen the window before it unpacks.
+TEST(TmuxPackets, UnpackingWindowShowsWhileTheArchiverRuns) {
+  TempDir home;
+  const std::string go = home.file("go");
+  const std::string unpacker = home.file("slow-unzip.sh");
+  Write_file(unpacker, "#!/bin/sh\nwhile [ ! -e " + Shell_quote(go) + " ]; do sleep 0.02; done\nunzip -ojqq \"$1\" -d \"$2\"\n");
+  ASSERT_EQ(::chmod(unpacker.c_str(), 0755), 0);
+  Prepare_home(home.path(), [&] { Config.ArchiverCommands[0] = unpacker; });
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "First one", .Text = "Hello"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  int seen = pane.wait_for({"Unpacking TMUXBBS.000.."});
+  Write_file(go, "");
+  ASSERT_EQ(seen, 0) << pane.capture();
+  ASSERT_EQ(pane.wait_for({"Subject: First one"}), 0) << pane.capture();
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
 }

@@ -53,8 +53,9 @@ TEST(TmuxReply, AnswerKeepSafeReopenAndPack) {
 
   pane.send_keys({"M-r"});
   ASSERT_EQ(pane.wait_for({"Reply pack created."}), 0) << pane.capture();
+  // The notice is up while the packer runs; the packet follows.
+  EXPECT_TRUE(TmuxPane::wait_for_file(home.file("upload/TMUXBBS.rep")));
   pane.send_keys({"x"});
-  EXPECT_TRUE(fs::exists(home.file("upload/TMUXBBS.rep")));
   std::string listing = Output_of({"unzip", "-l", home.file("upload/TMUXBBS.rep")});
   EXPECT_NE(listing.find("TMUXBBS.msg"), std::string::npos) << listing;
 
