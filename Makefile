@@ -26,8 +26,9 @@ test:
 
 bench:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTREL_BENCH=ON
-	ninja -C build packet_bench
+	ninja -C build packet_bench open_bench
 	./build/bench/packet_bench
+	./build/bench/open_bench
 
 clean:
 	rm -rf build build-asan
