@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <map>
 
 #include "host/fatal.h"
 
@@ -19,21 +21,81 @@ bool Exists_as_written(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `component` ignoring case, if any.
-std::optional<std::string> Find_in_directory(const std::string& dir, const std::string& component) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+// Case-blind lookups keep each directory's listing while the directory
+// stays as it was: unzip leaves MESSAGES.DAT in capitals, and every open of
+// "messages.dat" would otherwise read the whole directory again. A listing
+// is known by the directory's identity and change times. It is kept only
+// when those times lie before the moment the reading began, so a change in
+// the same clock tick as the reading cannot hide behind an equal time;
+// changes made through this file layer, or by a command it ran, drop every
+// listing at once.
+struct Listing {
+  dev_t Device;
+  ino_t Inode;
+  timespec Modified;
+  timespec Changed;
+  // Upper-cased name -> the lexically smallest entry of that name, so two
+  // names differing only in case always resolve the same way.
+  std::map<std::string, std::string> Names;
+};
+
+constexpr std::size_t KeptListings = 8;
+std::vector<Listing> Listings;
+
+bool Same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = Fold(c);
+  return folded;
+}
+
+const Listing* Kept_listing(const struct stat& st) {
+  for (const Listing& l : Listings)
+    if (l.Device == st.st_dev && l.Inode == st.st_ino && Same_time(l.Modified, st.st_mtim) &&
+        Same_time(l.Changed, st.st_ctim))
+      return &l;
+  return nullptr;
+}
+
+// Reads the directory; keeps the listing unless it may already be stale.
+std::optional<Listing> Read_listing(const std::string& dir, const struct stat& st) {
+  timespec began{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
-  std::optional<std::string> found;
+  Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (Same_name_ignoring_case(name, component)) {
-      // Prefer the lexically smallest match, so two names differing only in
-      // case always resolve the same way.
-      if (!found || name < *found) found = name;
-    }
+    auto [it, added] = listing.Names.try_emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
   }
   ::closedir(d);
-  return found;
+  if (Before(st.st_mtim, began) && Before(st.st_ctim, began)) {
+    if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+    Listings.push_back(listing);
+  }
+  return listing;
+}
+
+// The entry of `dir` whose name equals `component` ignoring case, if any.
+std::optional<std::string> Find_in_directory(const std::string& dir, const std::string& component) {
+  const std::string path = dir.empty() ? "." : dir;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  std::optional<Listing> read;
+  const Listing* listing = Kept_listing(st);
+  if (!listing) {
+    read = Read_listing(path, st);
+    if (!read) return std::nullopt;
+    listing = &*read;
+  }
+  auto it = listing->Names.find(Folded(component));
+  if (it == listing->Names.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -71,6 +133,8 @@ void Split_extension(const std::string& name, std::string& base, std::string& ex
 }
 
 }  // namespace
+
+void Forget_directory_listings() { Listings.clear(); }
 
 bool Same_name_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -124,17 +188,25 @@ bool Change_directory(const std::string& path) {
   return !path.empty() && ::chdir(Resolve_path(path).c_str()) == 0;
 }
 
-bool Make_directory(const std::string& path) { return ::mkdir(Resolve_path(path).c_str(), 0777) == 0; }
+bool Make_directory(const std::string& path) {
+  bool made = ::mkdir(Resolve_path(path).c_str(), 0777) == 0;
+  Forget_directory_listings();
+  return made;
+}
 
 bool Delete_file(const std::string& name) {
   std::string real = Resolve_path(name);
   struct stat st;
   if (::lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(real.c_str()) == 0;
+  bool deleted = ::unlink(real.c_str()) == 0;
+  Forget_directory_listings();
+  return deleted;
 }
 
 bool Rename_file(const std::string& from, const std::string& to) {
-  return ::rename(Resolve_path(from).c_str(), Resolve_path(to).c_str()) == 0;
+  bool renamed = ::rename(Resolve_path(from).c_str(), Resolve_path(to).c_str()) == 0;
+  Forget_directory_listings();
+  return renamed;
 }
 
 std::optional<int64_t> File_size(const std::string& name) {
@@ -191,6 +263,7 @@ bool DosFile::open(const std::string& name, Mode mode) {
   // A directory opens under Linux for reading; under DOS it never opens.
   if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   file_ = std::fopen(real.c_str(), how);
+  if (mode != Mode::Read) Forget_directory_listings();  // it may have made the file
   return file_ != nullptr;
 }
 

@@ -22,6 +22,11 @@
 // case. Components that match nothing are kept as given.
 std::string Resolve_path(const std::string& name);
 
+// Lookups keep directory listings while the directories stay unchanged;
+// whatever changes a directory behind this file layer's back (a command
+// run, a raw system call) calls this.
+void Forget_directory_listings();
+
 // Whether two file names are the same name to DOS (A-Z and a-z alike).
 bool Same_name_ignoring_case(const std::string& a, const std::string& b);
 

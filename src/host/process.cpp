@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host/backend.h"
+#include "host/dos_files.h"
 #include "host/video.h"
 
 const char* const NulRedirect = " >/dev/null 2>&1";
@@ -55,6 +56,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
     }
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
+  // Whatever the child did to directories, lookups see it.
+  Forget_directory_listings();
   if (mode == ChildMode::Interactive) Current_backend().resume();
   return status;
 }

@@ -70,6 +70,7 @@ void Remove_strange_entries(const std::string& directory) {
     }
   }
   ::closedir(dir);
+  Forget_directory_listings();
 }
 
 // The method of an LHA archive's first member, as "-lh5-": any of them,

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -56,6 +58,31 @@ TEST(DosNames, CreatingANameThatExistsInAnotherCaseReplacesIt) {
   ASSERT_TRUE(Write_whole_file(dir.file("work/messages.dat"), "new"));
   EXPECT_EQ(Names_in(dir.file("WORK")), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(Read_file(dir.file("WORK/MESSAGES.DAT")), "new");
+}
+
+// Lookups remember directories; every change, through this layer or behind
+// its back, in the same instant or later, is seen by the next lookup.
+TEST(DosNames, LookupsSeeEveryChangeOfTheDirectory) {
+  TempDir dir;
+  Write_file(dir.file("MESSAGES.DAT"), "x");
+  struct Step {
+    std::function<void()> Change;
+    std::string Found;
+  } steps[] = {
+      {[] {}, "MESSAGES.DAT"},
+      {[&] { fs::rename(dir.file("MESSAGES.DAT"), dir.file("Messages.Dat")); }, "Messages.Dat"},
+      {[&] { Write_file(dir.file("MESSAGES.dat"), "y"); }, "MESSAGES.dat"},  // the smaller name wins
+      {[&] { fs::remove(dir.file("MESSAGES.dat")); }, "Messages.Dat"},
+      {[&] { ASSERT_TRUE(Rename_file(dir.file("messages.dat"), dir.file("OLD.DAT"))); }, "messages.dat"},
+      {[&] { Write_file(dir.file("MESSAGES.DAT"), "y"); }, "MESSAGES.DAT"},
+      {[&] { ASSERT_TRUE(Delete_file(dir.file("messages.dat"))); }, "messages.dat"},
+      {[&] { ASSERT_EQ(Run_command("echo z >" + Shell_quote(dir.file("MeSSAGES.DAT")), ChildMode::Quiet), 0); },
+       "MeSSAGES.DAT"},
+  };
+  for (Step& step : steps) {
+    step.Change();
+    EXPECT_EQ(Resolve_path(dir.file("messages.dat")), dir.file(step.Found));
+  }
 }
 
 TEST(DosNames, NamesThatMatchNothingAreKept) {
