@@ -183,11 +183,15 @@ TEST(CommandInterpreter, MacroLinesSplitAtSemicolons) {
   c.type("pop");
   c.type(";;");
   c.type("j 1");
-  c.type("l;j 5");  // the list is not built yet: its word is unknown, then the jump runs
+  run.keys().type("<Tab>l;j 5<Enter>");  // the list opens, and after it the jump runs
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  run.keys().call([&c] { c.shown.push_back(Reader.CurrentMessage); });
   run.start();
   EXPECT_EQ(c.shown[0], 4);
   EXPECT_EQ(c.shown[1], 0);  // the push of the macro came first
   EXPECT_EQ(c.status[2], "");
+  EXPECT_NE(Screen_row(run.snapshot("list"), 6).find(" Message list "), std::string::npos);
   EXPECT_EQ(c.shown[4], 4);
 }
 

@@ -1,0 +1,85 @@
+#include "reader/list_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qwk/messages_file.h"
+#include "qwk/packet_model.h"
+#include "reader/conference_name.h"
+#include "state/config_record.h"
+#include "ui/keyboard.h"
+#include "ui/list_key.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int EntryLineWidth = 75;
+constexpr int EntryPageLines = 10;
+
+void Draw_entries(const std::vector<PersonalEntry>& entries, int16_t cursor, int16_t top, int lines) {
+  for (int k = 0; k < lines; ++k) {
+    std::size_t i = static_cast<std::size_t>(top + k);
+    Text_color(top + k == cursor ? Config.WindowHighlight : Config.WindowFg);
+    Write_at(3, DialogTop + 3 + k, Entry_line(entries[i]));
+  }
+}
+
+}  // namespace
+
+void Insert_field(std::string& line, int column, const std::string& field) {
+  std::size_t at = static_cast<std::size_t>(std::max(column, 1) - 1);
+  line.insert(std::min(at, line.size()), field);
+}
+
+// Fields go in from the left, so one longer than its gap pushes its tail
+// behind the next field.
+std::string Entry_line(const PersonalEntry& entry) {
+  std::string line(EntryLineWidth, ' ');
+  Insert_field(line, 1, "#" + std::to_string(entry.Number) + " (" + std::to_string(entry.Conference) + " " +
+                            Conference_name(entry.Conference).substr(0, 20) + ")");
+  Insert_field(line, 23, (entry.From.str() + " => " + entry.To.str()).substr(0, 30));
+  Insert_field(line, 54, "S: " + entry.Subject.str().substr(0, 20));
+  line.resize(EntryLineWidth);
+  return line;
+}
+
+bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry) {
+  QwkHeader header;
+  bool found = i >= 0 && static_cast<std::size_t>(i) < Packet.MessageIndex.size() &&
+               Read_message_header(messages, Packet.MessageIndex[static_cast<std::size_t>(i)].Block, header);
+  if (!found) {
+    if (messages.handle() && std::ferror(messages.handle())) return false;
+    std::memset(&header, ' ', sizeof header);
+    header.Conference = 0;
+  }
+  entry = Make_personal_entry(header, static_cast<uint16_t>(i));
+  return true;
+}
+
+void Show_empty_list_notice(const std::string& text) {
+  Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
+  Write_centered(text, DialogTop + 4);
+  Read_key();
+  Skip_second_key();
+}
+
+EntryChoice Run_entry_list(const std::string& title, const std::vector<PersonalEntry>& entries, int highlight,
+                           bool unmark_key) {
+  const uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), INT16_MAX));
+  const uint16_t lines = std::min<uint16_t>(count, EntryPageLines);
+  // The highlighted entry on the first line, unless the page would run past the end.
+  int16_t cursor = static_cast<int16_t>(std::min<int>(highlight, count - 1));
+  int16_t top = static_cast<int16_t>(std::min<int>(cursor, count - lines));
+  int16_t row = static_cast<int16_t>(cursor - top);
+
+  Draw_window(1, DialogTop + 2, 80, DialogTop + 13, Config.WindowBg, Config.WindowFg, title);
+  Draw_entries(entries, cursor, top, lines);
+  for (;;) {
+    uint8_t key = Read_key();
+    int32_t chosen = entries[static_cast<std::size_t>(cursor)].Index;
+    if (key == Key::Esc) return {-1, false, cursor};
+    if (key == Key::Enter) return {chosen, false, cursor};
+    if (unmark_key && (key == 'u' || key == 'U')) return {-1, true, cursor};
+    if (List_key(cursor, row, top, count, lines, key) != 0) Draw_entries(entries, cursor, top, lines);
+  }
+}

@@ -1,0 +1,37 @@
+// What the message lists share: lines built by inserting fields into a run
+// of blanks, the window of personal and marked entries with its keys, the
+// notice of an empty list, and entries read from header blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "reader/thread_navigation.h"
+
+// Inserts field before column (from 1), shifting the rest of the line to
+// the right; past the end it is appended.
+void Insert_field(std::string& line, int column, const std::string& field);
+
+// "#" + number + " (" + conference + " " + name + ")", from + " => " + to and
+// "S: " + subject at columns 1, 23 and 54 of a 75-character line.
+std::string Entry_line(const PersonalEntry& entry);
+
+// The entry of message i from its header block; blank fields when the
+// index or its header lies outside messages.dat. False on a read error.
+bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry);
+
+// The notice of an empty list: the text centred in a small window, one key.
+void Show_empty_list_notice(const std::string& text);
+
+struct EntryChoice {
+  int32_t Message;   // the chosen message, -1 for none
+  bool Unmark;       // "u" was pressed on the highlighted entry
+  int32_t Highlight; // the entry highlighted when the list closed
+};
+
+// The window of personal or marked entries, starting on entry highlight.
+// With unmark_key, "u" closes the list and reports it.
+EntryChoice Run_entry_list(const std::string& title, const std::vector<PersonalEntry>& entries, int highlight,
+                           bool unmark_key);

@@ -1,0 +1,276 @@
+// The search reads messages.dat one message at a time, header then text,
+// through a read-ahead buffer, and looks at each term's first character
+// before it compares the whole term. Only blanks and the E3h line end
+// separate whole words.
+#include "reader/text_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
+#include "reader/message_render.h"
+#include "reader/reader_loop.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "reader/thread_navigation.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr std::size_t TermCapacity = 80;
+// The reader breaks text lines at this column.
+constexpr int WrapColumn = 80;
+
+// messages.dat read ahead in large pieces: a packet's messages lie one after
+// the other, so almost every message comes out of the buffer.
+class MessagesReader {
+ public:
+  explicit MessagesReader(const std::string& path) {
+    if (file_.open(path, DosFile::Mode::Read)) size_ = file_.size();
+  }
+  int64_t size() const { return size_; }
+
+  // count bytes at offset, fewer at the end of the file; valid until the next call.
+  std::string_view bytes(int64_t offset, std::size_t count) {
+    if (offset < 0 || offset >= size_) return {};
+    count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - offset));
+    if (offset < start_ || offset + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(filled_)) {
+      std::size_t want = std::max(count, ReadAhead);
+      if (buffer_.size() < want) buffer_.resize(want);
+      start_ = offset;
+      filled_ = file_.seek(offset) ? file_.read(buffer_.data(), want) : 0;
+      count = std::min(count, filled_);
+    }
+    return std::string_view(buffer_.data() + (offset - start_), count);
+  }
+
+ private:
+  static constexpr std::size_t ReadAhead = 256 * 1024;
+  DosFile file_;
+  int64_t size_ = 0;
+  std::vector<char> buffer_;
+  int64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+struct UpperTable {
+  std::array<char, 256> Map;
+  UpperTable() {
+    for (int c = 0; c < 256; ++c) Map[static_cast<std::size_t>(c)] = Upper_char(static_cast<char>(c));
+  }
+  char operator()(char c) const { return Map[static_cast<uint8_t>(c)]; }
+};
+const UpperTable Upper;
+
+struct Term {
+  std::string Text;
+  // The bytes that can start a match in the text: Text[0] and, when case
+  // does not count, the small letter of it.
+  char First, OtherFirst;
+};
+
+struct Query {
+  bool WholeWords, CaseSensitive;
+  enum class Mode { Single, And, Or } Mode;
+  Term Terms[2];
+};
+
+Term Make_term(std::string text) {
+  if (text.size() > TermCapacity) text.resize(TermCapacity);
+  Term term{text, 0, 0};
+  if (!text.empty()) {
+    term.First = term.OtherFirst = text[0];
+    for (int c = 0; c < 256; ++c)
+      if (c != static_cast<uint8_t>(text[0]) && Upper(static_cast<char>(c)) == text[0]) term.OtherFirst = static_cast<char>(c);
+  }
+  return term;
+}
+
+// The options come out of the text, then the operator splits it.
+Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
+  Query q{whole_words, case_sensitive, Query::Mode::Single, {}};
+  text += ' ';
+  bool any = false;
+  const std::pair<const char*, int> options[] = {{"/C ", 0}, {"/NC ", 1}, {"/W ", 2}, {"/NW ", 3}};
+  for (const auto& [option, kind] : options) {
+    std::size_t at = Upper_text(text).find(option);
+    if (at == std::string::npos) continue;
+    any = true;
+    text.erase(at, std::strlen(option));
+    if (kind == 0) q.CaseSensitive = true;
+    if (kind == 1) q.CaseSensitive = false;
+    if (kind == 2) q.WholeWords = true;
+    if (kind == 3) q.WholeWords = false;
+  }
+  if (!text.empty()) text.pop_back();
+  if (any && !text.empty() && text.back() == ' ') text.pop_back();
+  if (!q.CaseSensitive) text = Upper_text(text);
+  if (text.size() > TermCapacity) text.resize(TermCapacity);
+
+  std::string upper = Upper_text(text);
+  for (const auto& [word, mode] : {std::pair{" AND ", Query::Mode::And}, std::pair{" OR ", Query::Mode::Or}}) {
+    std::size_t at = upper.find(word);
+    if (at == std::string::npos) continue;
+    q.Mode = mode;
+    q.Terms[0] = Make_term(text.substr(0, at));
+    q.Terms[1] = Make_term(text.substr(at + std::strlen(word)));
+    return q;
+  }
+  q.Terms[0] = Make_term(text);
+  return q;
+}
+
+std::string Header_field(const char* field, int width) {
+  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
+}
+
+// Blanks skipped, then the digits; anything else ends the number.
+int32_t Block_count(const QwkHeader& header) {
+  int32_t blocks = 0;
+  std::size_t k = 0;
+  while (k < sizeof header.Blocks && header.Blocks[k] == ' ') ++k;
+  for (; k < sizeof header.Blocks && header.Blocks[k] >= '0' && header.Blocks[k] <= '9'; ++k)
+    blocks = blocks * 10 + (header.Blocks[k] - '0');
+  return blocks;
+}
+
+bool Is_separator(char c) { return c == ' ' || c == QwkLineEnd; }
+
+const char* Find_first(const char* p, const char* end, char a, char b) {
+  if (a == b) return static_cast<const char*>(std::memchr(p, a, static_cast<std::size_t>(end - p)));
+  for (; p < end; ++p)
+    if (*p == a || *p == b) return p;
+  return nullptr;
+}
+
+// Offset of the first match of the term in the text, -1 for none.
+int32_t Find_in_text(const Term& term, std::string_view text, const Query& q) {
+  const std::size_t length = term.Text.size();
+  if (length == 0 || text.size() < length) return -1;
+  const char* begin = text.data();
+  const char* last = begin + (text.size() - length);  // the last place a match can start
+  const char b = q.CaseSensitive ? term.First : term.OtherFirst;
+  for (const char* p = begin; p <= last; ++p) {
+    p = Find_first(p, last + 1, term.First, b);
+    if (!p) return -1;
+    bool equal = true;
+    for (std::size_t k = 1; k < length && equal; ++k)
+      equal = (q.CaseSensitive ? p[k] : Upper(p[k])) == term.Text[k];
+    if (!equal) continue;
+    if (q.WholeWords) {
+      // The start and the end of the text count as word boundaries.
+      if (p > begin && !Is_separator(p[-1])) continue;
+      if (p < last && !Is_separator(p[length])) continue;
+    }
+    return static_cast<int32_t>(p - begin);
+  }
+  return -1;
+}
+
+struct TermMatch {
+  bool Matched;
+  int32_t TextOffset;  // -1 unless the match is in the text
+};
+
+TermMatch Match_term(const Term& term, const QwkHeader& header, std::string_view text, const Query& q) {
+  if (term.Text.empty()) return {false, -1};
+  std::string subject = Header_field(header.Subject, 25);
+  if (!q.CaseSensitive) subject = Upper_text(subject);
+  if (subject.find(term.Text) != std::string::npos) return {true, -1};
+  std::string people = Upper_text(Header_field(header.From, 25) + " => " + Header_field(header.To, 25));
+  if (people.find(Upper_text(term.Text)) != std::string::npos) return {true, -1};
+  int32_t at = Find_in_text(term, text, q);
+  return {at >= 0, at};
+}
+
+// Where a text offset lands once the reader has broken the lines at 80 columns.
+int32_t Shown_offset(std::string_view text, int32_t offset) {
+  int32_t breaks = 0;
+  int column = 0;
+  for (int32_t k = 0; k < offset && static_cast<std::size_t>(k) < text.size(); ++k) {
+    if (column < WrapColumn || text[static_cast<std::size_t>(k)] == QwkLineEnd) {
+      column = text[static_cast<std::size_t>(k)] == QwkLineEnd ? 0 : column + 1;
+    } else {
+      ++breaks;
+      column = 1;
+    }
+  }
+  return offset + breaks;
+}
+
+}  // namespace
+
+SearchResult Search_messages(const std::string& text, int32_t first, bool whole_words, bool case_sensitive) {
+  const Query q = Prepare(text, whole_words, case_sensitive);
+  MessagesReader messages(Config.TempDir.str() + "/messages.dat");
+  const int32_t count = std::min<int32_t>(Packet.MessageCount, static_cast<int32_t>(Packet.MessageIndex.size()));
+  for (int32_t i = std::max(first, 0); i < count; ++i) {
+    int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
+    if (block < 2) continue;
+    int64_t start = static_cast<int64_t>(block - 1) * QwkBlockSize;
+    std::string_view head = messages.bytes(start, QwkBlockSize);
+    if (head.size() < QwkBlockSize) continue;  // a header past the end of the file is missing
+    QwkHeader header;
+    std::memcpy(&header, head.data(), sizeof header);
+    int32_t blocks = Block_count(header);
+    std::string_view body;
+    if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
+
+    TermMatch one = Match_term(q.Terms[0], header, body, q);
+    TermMatch two{false, -1};
+    if (q.Mode == Query::Mode::Or || (q.Mode == Query::Mode::And && one.Matched))
+      two = Match_term(q.Terms[1], header, body, q);
+    bool found = q.Mode == Query::Mode::Single ? one.Matched
+                 : q.Mode == Query::Mode::And  ? one.Matched && two.Matched
+                                               : one.Matched || two.Matched;
+    if (!found || Is_skipped(i)) continue;
+    int32_t locate = two.TextOffset >= 0 ? two.TextOffset : std::max(one.TextOffset, 0);
+    return {i, locate, Shown_offset(body, locate)};
+  }
+  return {-1, 0, 0};
+}
+
+void Run_search(const std::string& typed) {
+  std::string text = typed;
+  if (text.empty() && !Program.LastSearchText.empty()) text = Program.LastSearchText.str();
+  Program.LastSearchText = text;
+  if (text.empty()) {
+    Redraw_screen();
+    return;
+  }
+  SearchResult result{-1, 0, 0};
+  if (Reader.CurrentMessage < static_cast<int32_t>(Packet.MessageCount) - 1)
+    result = Search_messages(text, Reader.CurrentMessage + 1, Config.SearchWholeWords != 0,
+                             Config.SearchCaseSensitive != 0);
+  if (result.Message < 0) {
+    Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
+    Write_centered("Text string not found.", DialogTop + 4);
+    Read_key();
+    Skip_second_key();
+    Redraw_screen();
+    return;
+  }
+  Leave_message(Reader.CurrentMessage);
+  Reader.CurrentMessage = result.Message;
+  Load_message();
+  if (Config.SearchLocate == 1 && result.Locate > 0 && Reader.LineCount > Config.TextRows) {
+    // Down until the top line starts at or past the match, then one back.
+    int32_t previous = -1;
+    while (Reader.TopOffset < result.ShownLocate && Reader.TopOffset != previous) {
+      previous = Reader.TopOffset;
+      Scroll_down(1);
+    }
+    Scroll_up(1);
+    Clear_text_tail();
+    Draw_text();
+  }
+}

@@ -1,0 +1,21 @@
+// Text search: the next message after the current one whose subject,
+// sender and recipient, or text holds a search string.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SearchResult {
+  int32_t Message;      // -1 when nothing was found
+  int32_t Locate;       // offset of the match in the message's text; 0 for a header match
+  int32_t ShownLocate;  // the same place in the text as the reader shows it, wrapped
+};
+
+// Searches messages first .. last for text, which may carry the options
+// /C /NC /W /NW and one AND or OR between two terms; the flags are the
+// settings the options start from.
+SearchResult Search_messages(const std::string& text, int32_t first, bool whole_words, bool case_sensitive);
+
+// The "z" command on the text after its word: an empty text continues the
+// last search; a find becomes the current message.
+void Run_search(const std::string& text);

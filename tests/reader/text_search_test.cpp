@@ -1,0 +1,132 @@
+// The text search through the reader: which message "z" finds, with its
+// options and operators, and where the view lands in a long message.
+#include <gtest/gtest.h>
+
+#include "reader/reader_state.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+
+namespace {
+
+PacketBuilder Pets() {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  const char* texts[] = {
+      "nothing here",          "I have a cat and a bird", "dogs and Cats", "a dog only", "concat cat,\nnext",
+      "the cat\nline end",     "cat at start",            "the dog and the cat",
+  };
+  for (const char* text : texts) p.message({.Subject = "Pets", .Text = text});
+  p.message({.From = "JOE", .To = "SYSOP", .Text = "plain"});
+  return p;
+}
+
+// What one search left: the message shown, its top line, and whether the
+// "not found" notice came up.
+struct Outcome {
+  int32_t Message;
+  int32_t TopLine;
+  bool NotFound;
+};
+
+// Runs each command line from the Tab dialog; a key after each one closes
+// a notice and does nothing in the reader.
+std::vector<Outcome> Run_searches(ReaderRun& run, const std::vector<std::string>& keys) {
+  std::vector<Outcome> outcomes;
+  for (const std::string& k : keys) {
+    run.keys().type(k);
+    run.keys().call([&run, &outcomes] {
+      bool notice = Screen_text(run.screen()).find("Text string not found.") != std::string::npos;
+      outcomes.push_back({Reader.CurrentMessage, Reader.TopLine, notice});
+    });
+    run.keys().type("x");
+  }
+  run.start();
+  return outcomes;
+}
+
+Outcome One_search(int32_t from, const std::string& line) {
+  ReaderRun run(Pets());
+  Reader.CurrentMessage = from;
+  auto outcomes = Run_searches(run, {"<Tab>" + line + "<Enter>"});
+  return outcomes.empty() ? Outcome{-2, 0, false} : outcomes[0];
+}
+
+}  // namespace
+
+TEST(TextSearch, FindsTheNextMessageWithTheText) {
+  struct Case {
+    int32_t From;
+    const char* Line;
+    int32_t Found;  // -1: "Text string not found."
+  };
+  const Case cases[] = {
+      {0, "z cat", 1},           {1, "z cat", 2},           {1, "z cat /C", 4},        {0, "z Cat /c", 2},
+      {1, "z /W cat", 5},        {5, "z /W cat", 6},        {0, "z cat AND dog", 2},   {2, "z cat AND dog", 7},
+      {0, "z cat and dog", 2},   {2, "z cat OR dog", 3},    {3, "z bird OR cat", 4},   {0, "z joe => sysop", 8},
+      {0, "z Pets", 1},          {0, "z zebra", -1},        {8, "z cat", -1},          {0, "z /W /NW cats", 2},
+  };
+  for (const Case& c : cases) {
+    Outcome o = One_search(c.From, c.Line);
+    EXPECT_EQ(o.NotFound, c.Found < 0) << c.Line << " from " << c.From;
+    EXPECT_EQ(o.Message, c.Found < 0 ? c.From : c.Found) << c.Line << " from " << c.From;
+  }
+  EXPECT_EQ(Config.SearchCaseSensitive, 0);  // the options hold for one search
+  EXPECT_EQ(Config.SearchWholeWords, 0);
+}
+
+// "z" alone and the key n go on from the message found last.
+TEST(TextSearch, ContinuesTheLastSearch) {
+  ReaderRun run(Pets());
+  auto o = Run_searches(run, {"<Tab>z cat<Enter>", "<Tab>z<Enter>", "n", "z<Enter>"});
+  ASSERT_EQ(o.size(), 4u);
+  EXPECT_EQ(o[0].Message, 1);
+  EXPECT_EQ(o[1].Message, 2);
+  EXPECT_EQ(o[2].Message, 4);
+  EXPECT_EQ(o[3].Message, 5);  // the search dialog offers the last text
+  EXPECT_EQ(Program.LastSearchText.str(), "cat");
+}
+
+TEST(TextSearch, PassesOverReadMessagesWhenTheyAreSkipped) {
+  ReaderRun run(Pets());
+  Config.SkipReadMessages = 1;
+  MessageFlags[1] = FlagRead;
+  auto o = Run_searches(run, {"<Tab>z bird OR cat<Enter>"});
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].Message, 2);
+}
+
+// With "Locate searches" on, a match deep in the text brings its line to
+// the top, or the line before when the match starts a line; the long first
+// line shows as three lines. A match in the subject leaves the view alone.
+TEST(TextSearch, LocatesTheMatchInALongMessage) {
+  PacketBuilder p;
+  p.conference(0, "Main").message({});
+  auto long_text = [](const std::string& line_60) {
+    std::string text = std::string(200, 'w') + "\n";
+    for (int k = 1; k < 100; ++k) text += (k == 60 ? line_60 : "line " + std::to_string(k)) + "\n";
+    return text;
+  };
+  p.message({.Subject = "A needle subject", .Text = long_text("line 60")});
+  p.message({.Text = long_text("find the needle here")});
+  p.message({.Text = long_text("needle at the start")});
+  p.message({.Text = "needle"});
+  ReaderRun run(p);
+  Config.SearchLocate = 1;
+  std::vector<std::string> rows;
+  run.keys().type("<Tab>z needle<Enter>");
+  run.keys().call([&run, &rows] { rows.push_back(Screen_row(run.screen(), 5)); });
+  for (int k = 0; k < 3; ++k) {
+    run.keys().type("n");
+    run.keys().call([&run, &rows] { rows.push_back(Screen_row(run.screen(), 5)); });
+  }
+  run.start();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], std::string(80, 'w'));
+  EXPECT_EQ(rows[1], "find the needle here");
+  EXPECT_EQ(rows[2], "line 59");
+  EXPECT_EQ(rows[3], "needle");
+  EXPECT_EQ(Reader.CurrentMessage, 4);
+}
