@@ -19,6 +19,7 @@
 #include "setup/setup_screens.h"
 #include "tools/cd_player.h"
 #include "tools/help_viewer.h"
+#include "tools/tool_words.h"
 #include "ui/help_hook.h"
 #include "ui/screen.h"
 
@@ -31,6 +32,7 @@ void Connect_subsystems() {
   Add_command_words(Frame_command_words());
   Add_command_words(Setup_command_words());
   Add_command_words(Cd_player_words());
+  Add_command_words(Tool_command_words());
 }
 
 namespace {

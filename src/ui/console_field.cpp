@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/backend.h"
+#include "host/video.h"
 #include "state/program_state.h"
 #include "ui/help_hook.h"
 #include "ui/keyboard.h"
@@ -29,6 +30,18 @@ std::string Back(std::size_t count) { return std::string(count, '\b'); }
 void Redraw_tail(const std::string& text, std::size_t from, std::size_t p, std::size_t erased) {
   std::string tail = text.substr(from) + std::string(erased, ' ');
   Write(tail + Back(from + tail.size() - p));
+}
+
+// Help is full screen: it takes the terminal for the time it is open and
+// gives the console back as it was, with the field's line and cursor.
+void Console_help() {
+  Backend& backend = Current_backend();
+  VideoMemory console = Video;
+  Reset_video();
+  backend.start_screen(Video.Rows);
+  Open_help(Program.HelpContext);
+  backend.stop_screen();
+  Video = console;
 }
 
 }  // namespace
@@ -93,11 +106,7 @@ std::string Console_text_field(int maxLength, const std::string& initial) {
         Write(text.substr(p));
         p = text.size();
         break;
-      case Key::F1:
-        // Help is full screen: once it exists, the field must write its line
-        // again (from the start of the field) when help returns.
-        Open_help(Program.HelpContext);
-        break;
+      case Key::F1: Console_help(); break;
       default: break;
     }
   }

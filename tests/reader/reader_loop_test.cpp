@@ -287,7 +287,7 @@ TEST(ReaderLoop, KeysWithShiftCtrlAndAlt) {
   run.keys().snap("ctrl-j");
   run.keys().type("<F2>");
   run.keys().snap("f2");
-  run.keys().type("<F1>");
+  run.keys().type("<F1><Esc>");  // help, closed again
   run.keys().snap("f1");
   run.keys().type("<A-j>");
   run.keys().snap("alt-j");

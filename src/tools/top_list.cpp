@@ -1,0 +1,103 @@
+// Counting reads the 25-byte from or subject field of each header block in
+// messages.dat, in reading order; writers compare upper-cased, subjects
+// exactly (without their reply prefix when "Strip RE from subject" is on).
+// The window (20, DialogTop + 2)-(60, DialogTop + 16) lists ten entries from
+// row DialogTop + 3 and the totals on rows DialogTop + 14 and + 15.
+#include "tools/top_list.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/dos_files.h"
+#include "qwk/messages_file.h"
+#include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
+#include "state/config_record.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr int32_t TableBytes = 64000;
+constexpr int32_t EntryBytes = 28;
+constexpr int PageRows = 10;
+
+std::string Field_name(const QwkHeader& header, TopKind kind) {
+  if (kind == TopKind::Writers) return Upper_text(Trim_right(std::string(header.From, 25), 25));
+  std::string subject = Trim_right(std::string(header.Subject, 25), 25);
+  return Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
+}
+
+bool Scan_is_limited() { return static_cast<int32_t>(Packet.MessageCount) * EntryBytes > TableBytes; }
+
+std::string One_decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+void Draw_entries(const std::vector<TopEntry>& entries, int first) {
+  int shown = std::min<int>(PageRows, static_cast<int>(entries.size()));
+  for (int r = 0; r < shown; ++r) {
+    const TopEntry& entry = entries[static_cast<std::size_t>(first + r)];
+    Write_at(22, DialogTop + 3 + r, Pad_text(entry.Name, 25));
+    std::string count = std::to_string(entry.Count);
+    if (count.size() < 3) count = Blanks(3 - static_cast<int>(count.size())) + count;
+    Write_at(56, DialogTop + 3 + r, count);
+  }
+}
+
+}  // namespace
+
+std::vector<TopEntry> Count_top(TopKind kind) {
+  std::vector<TopEntry> entries;
+  int32_t scanned = Packet.MessageCount;
+  if (Scan_is_limited()) scanned = TopScanLimit;
+  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
+  if (!messages.is_open()) return entries;
+  for (int32_t m = 0; m < scanned; ++m) {
+    QwkHeader header;
+    if (!Read_message_header(messages, Packet.MessageIndex[static_cast<std::size_t>(m)].Block, header)) continue;
+    std::string name = Field_name(header, kind);
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const TopEntry& e) { return e.Name == name; });
+    if (found != entries.end())
+      ++found->Count;
+    else
+      entries.push_back({1, name});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const TopEntry& a, const TopEntry& b) { return a.Count > b.Count; });
+  return entries;
+}
+
+void Top_list(TopKind kind) {
+  if (Scan_is_limited()) Message_box("Note: Too many messages for complete scan. Press any key.");
+  std::vector<TopEntry> entries = Count_top(kind);
+  const bool writers = kind == TopKind::Writers;
+  const int n = static_cast<int>(entries.size());
+
+  Draw_window(20, DialogTop + 2, 60, DialogTop + 16, Config.WindowBg, Config.WindowFg,
+              writers ? "Top writers" : "Top subjects");
+  Write_at(22, DialogTop + 14, "* Total " + std::to_string(n) + (writers ? " writers" : " subjects"));
+  double average = n == 0 ? 0.0 : static_cast<double>(Packet.MessageCount) / n;
+  Write_at(22, DialogTop + 15,
+           "* Approximately " + One_decimal(average) + (writers ? " messages/writer" : " messages/subject"));
+
+  const int last_first = std::max(n - PageRows, 0);
+  int first = 0;
+  for (;;) {
+    Draw_entries(entries, first);
+    uint8_t key = Read_key();
+    switch (key) {
+      case Key::Enter:
+      case Key::Esc: return;
+      case Key::Down: first = std::min(first + 1, last_first); break;
+      case Key::Up: first = std::max(first - 1, 0); break;
+      case Key::PgDn: first = std::min(first + PageRows, last_first); break;
+      case Key::PgUp: first = std::max(first - PageRows, 0); break;
+      case Key::Home: first = 0; break;
+      case Key::End: first = last_first; break;
+      default: break;
+    }
+  }
+}
