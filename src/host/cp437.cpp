@@ -1,6 +1,9 @@
 #include "host/cp437.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <array>
 #include <utility>
 
@@ -123,6 +126,53 @@ std::string Utf8_to_cp437(std::string_view text) {
     text.remove_prefix(used);
     int b = Unicode_to_cp437(c);
     if (b >= 0) out += static_cast<char>(b);
+  }
+  return out;
+}
+
+namespace {
+
+bool Is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    char32_t c;
+    std::size_t used = Decode_utf8(text, c);
+    if (used == 0 || c == 0xFFFD) return false;
+    text.remove_prefix(used);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool User_locale_is_utf8() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    value = std::getenv(name);
+    if (value && *value) break;
+  }
+  if (!value) return false;
+  std::string lower;
+  for (const char* p = value; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+std::string Cp437_for_user(std::string_view text) {
+  if (!User_locale_is_utf8()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char b : text) Append_utf8(out, b < 0x80 ? b : Cp437Glyphs[b]);
+  return out;
+}
+
+std::string Cp437_from_user(std::string_view text) {
+  if (!Is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t c;
+    text.remove_prefix(Decode_utf8(text, c));
+    int b = Unicode_to_cp437(c);
+    out += b >= 0 ? static_cast<char>(b) : '?';
   }
   return out;
 }
