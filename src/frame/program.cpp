@@ -11,6 +11,7 @@
 #include "host/fatal.h"
 #include "host/random.h"
 #include "reader/command_interpreter.h"
+#include "reader/file_words.h"
 #include "reader/list_words.h"
 #include "reader/reader_words.h"
 #include "replies/macro_expansion.h"
@@ -28,6 +29,7 @@ void Connect_subsystems() {
   Set_line_expander(Expand_macros);
   Add_command_words(Reader_command_words());
   Add_command_words(List_command_words());
+  Add_command_words(File_command_words());
   Add_command_words(Reply_command_words());
   Add_command_words(Frame_command_words());
   Add_command_words(Setup_command_words());

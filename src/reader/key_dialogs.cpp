@@ -51,13 +51,13 @@ void Save_dialog() {
   Draw_text();
 }
 
-void Search_dialog() {
+void Search_dialog(bool with_help) {
   Window(5, 75, DialogTop + 6);
   Write_at(7, DialogTop + 4, "Search text:");
-  Program.HelpContext = 62;
+  if (with_help) Program.HelpContext = 62;
   Field_colour();
   std::string text = Text_field(7 + 12, DialogTop + 4, 54, Program.LastSearchText);
-  Program.HelpContext = 0;
+  if (with_help) Program.HelpContext = 0;
   if (!text.empty()) {
     Draw_window(15, DialogTop + 2, 65, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
     Write_centered("Searching..", DialogTop + 4);

@@ -5,4 +5,5 @@
 void Command_line_dialog();
 void Jump_dialog();
 void Save_dialog();
-void Search_dialog();
+// The menus open it without a help topic of its own.
+void Search_dialog(bool with_help = true);

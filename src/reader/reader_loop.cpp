@@ -11,6 +11,7 @@
 #include "reader/command_interpreter.h"
 #include "reader/key_dialogs.h"
 #include "reader/message_render.h"
+#include "reader/pull_down_menus.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
@@ -146,7 +147,10 @@ bool Handle_alt_key(uint8_t key) {
     case 166: CommandInterpreter("ll"); return true;
     case 148: CommandInterpreter("rot"); return true;
     case 248: case 249: case 250: case 251:
-      return true;  // the pull-down menus open here once they exist
+      Reader.MenuNumber = static_cast<uint8_t>(key - 248);
+      Reader.MenuItem = 0;
+      Pull_down_menu();
+      return true;
     default: return false;
   }
 }
@@ -165,7 +169,7 @@ void Handle_key(uint8_t key) {
     case Key::Left:
       if (Config.LeftRightKeys == 1) Previous_message();
       return;
-    case Key::Esc: return;  // the pull-down menus open here once they exist
+    case Key::Esc: Pull_down_menu(); return;
     case Key::F1:
       Open_help(20);
       Redraw_after_help();

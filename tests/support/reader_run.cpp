@@ -43,6 +43,7 @@ ReaderRun::ReaderRun(const PacketBuilder& packet) : before_(Current_directory())
   Reader.CurrentMessage = 0;
   Reader.Rot13Mode = 0;
   Reader.AutoscrollOn = 0;
+  Reader.MenuNumber = Reader.MenuItem = 0;
   Reader.PersonalCount = Reader.PersonalTotal = 0;
   Interpreter.MessageStack.fill(0);
   Reset_interpreter_for_packet();

@@ -1,0 +1,67 @@
+// The saved form: an empty line, "BBS: ", the message's header row as the
+// reader shows it, from => to, "Subject: ", an empty line, then the text
+// lines; CR LF line ends, in the user's charset.
+#include "reader/save_message.h"
+
+#include "host/cp437.h"
+#include "host/user_text.h"
+#include "host/dos_files.h"
+#include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "state/config_record.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr const char* CrLf = "\r\n";
+constexpr std::size_t SavedLineLimit = 255;
+
+std::string Status_word(char status) {
+  switch (status) {
+    case ' ': return "(unread)";
+    case '-': return "(read)";
+    case '+': return "(private, unread)";
+    case '*': return "(private, read)";
+    default: return "";
+  }
+}
+
+std::string Saved_text() {
+  const MessageViewData& view = Reader.MessageView;
+  std::string out;
+  auto line = [&out](const std::string& text) { out += text + CrLf; };
+  line("");
+  line("BBS: " + Packet.BbsName.str());
+  line("(" + std::to_string(view.Header.Conference) + ") " + view.AreaName.str() + "  #" + view.Number.str() + "   " +
+       view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
+       Status_word(view.Header.Status));
+  line(view.From.str() + " => " + view.To.str());
+  line("Subject: " + view.ShownSubject.str());
+  line("");
+  const std::string& text = Reader.TextBuffer;
+  std::size_t pos = 0;
+  for (int32_t n = 0; n < Reader.LineCount && pos < text.size(); ++n) {
+    std::size_t end = text.find(QwkLineEnd, pos);
+    if (end == std::string::npos) end = text.size();
+    line(text.substr(pos, std::min(end - pos, SavedLineLimit)));
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool Save_message(const std::string& name) {
+  DirGuard back;
+  Change_directory(Config.ProgramDir);
+  DosFile file(name, DosFile::Mode::Append);
+  std::string bytes = Text_for_user(Saved_text());
+  if (!file.is_open() || !file.write(bytes.data(), bytes.size()) || !file.close()) {
+    Message_box("File error!");
+    Redraw_text();
+    return false;
+  }
+  return true;
+}

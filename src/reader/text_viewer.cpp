@@ -1,0 +1,176 @@
+// The viewer's buffer takes the place of the reader's TextBuffer while it
+// runs: the file's lines, each cut to 80 characters and ended by E3h, then
+// empty filler lines for a full screen, and one colour per line.
+#include "reader/text_viewer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "host/cp437.h"
+#include "host/user_text.h"
+#include "host/dos_files.h"
+#include "qwk/qwk_header.h"
+#include "reader/message_render.h"
+#include "reader/reader_loop.h"
+#include "reader/reader_screen.h"
+#include "state/config_record.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr std::size_t FillerBytes = 4000;
+
+// The first ViewerLimit bytes of a regular file; a file cut there keeps
+// only its complete lines.
+std::optional<std::string> Read_capped(const std::string& name) {
+  DosFile file(name, DosFile::Mode::Read);
+  struct stat st;
+  if (!file.is_open() || ::fstat(fileno(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(ViewerLimit), '\0');
+  bytes.resize(file.read(bytes.data(), bytes.size()));
+  if (st.st_size > ViewerLimit) {
+    std::size_t last_end = bytes.rfind('\n');
+    if (last_end != std::string::npos) bytes.resize(last_end + 1);
+  }
+  return bytes;
+}
+
+// The lines as the viewer holds them; returns how many.
+int32_t Load_lines(const std::string& text, std::string& buffer) {
+  int32_t count = 0;
+  std::size_t pos = 0;
+  const std::size_t end = std::min(text.size(), text.find('\x1A'));
+  while (pos < end) {
+    if (static_cast<int32_t>(buffer.size()) + ViewerLineWidth >= ViewerLimit) break;
+    std::size_t stop = std::min(end, text.find('\n', pos));
+    std::size_t length = stop - pos;
+    if (length > 0 && stop < end && text[stop - 1] == '\r') --length;
+    buffer.append(text, pos, std::min<std::size_t>(length, ViewerLineWidth));
+    buffer += QwkLineEnd;
+    ++count;
+    pos = stop + 1;
+  }
+  return count;
+}
+
+bool Can_scroll_down() {
+  return Config.TextRows < Reader.LineCount && Reader.TopLine < Reader.LineCount - Config.TextRows + 1;
+}
+
+void To_first_line() {
+  Reader.TopLine = 0;
+  Reader.TopOffset = 0;
+}
+
+// One key of the viewer; false when it closes the viewer.
+bool Viewer_key(uint8_t key, ViewMode mode) {
+  const int32_t rows = Config.TextRows;
+  if (key == Key::Enter) key = mode == ViewMode::TextFile ? static_cast<uint8_t>(' ') : Key::Esc;
+  switch (key) {
+    case Key::Esc: return false;
+    case Key::Down:
+      if (!Can_scroll_down()) return true;
+      Scroll_down(1);
+      break;
+    case Key::Up:
+      if (!(rows < Reader.LineCount && Reader.TopLine > 0)) return true;
+      Scroll_up(1);
+      break;
+    case Key::Home:
+      if (Reader.TopLine == 0) return true;
+      To_first_line();
+      break;
+    case Key::End:
+      if (!Can_scroll_down()) return true;
+      Scroll_down(Reader.LineCount - rows + 1 - Reader.TopLine);
+      break;
+    case Key::PgUp:
+      if (Reader.TopLine == 0) return true;
+      if (rows < Reader.TopLine)
+        Scroll_up(rows - 1);
+      else
+        To_first_line();
+      break;
+    case Key::PgDn:
+    case ' ':
+      if (!Can_scroll_down()) return true;
+      Scroll_down(rows - 1);
+      break;
+    default: return true;
+  }
+  Draw_text();
+  return true;
+}
+
+}  // namespace
+
+ShownMessage Keep_shown_message() {
+  return {Reader.TextBuffer, Reader.LineColors, Reader.BufferSize, Reader.TextEnd, Reader.LineCount,
+          Reader.TopLine,    Reader.TopOffset,  Reader.AutoscrollRow, Reader.MessageView};
+}
+
+void Restore_shown_message(ShownMessage&& kept) {
+  Reader.TextBuffer = std::move(kept.TextBuffer);
+  Reader.LineColors = std::move(kept.LineColors);
+  Reader.BufferSize = kept.BufferSize;
+  Reader.TextEnd = kept.TextEnd;
+  Reader.LineCount = kept.LineCount;
+  Reader.TopLine = kept.TopLine;
+  Reader.TopOffset = kept.TopOffset;
+  Reader.AutoscrollRow = kept.AutoscrollRow;
+  Reader.MessageView = kept.MessageView;
+}
+
+void View_text_file(const std::string& name, ViewMode mode) {
+  std::optional<std::string> bytes = Read_capped(name);
+  if (!bytes) {
+    Show_status("Error: File not found.");
+    return;
+  }
+  ShownMessage reader = Keep_shown_message();
+
+  std::string buffer;
+  int32_t lines = Load_lines(Text_from_user(*bytes), buffer);
+  Reader.TextEnd = static_cast<int32_t>(buffer.size());
+  buffer.append(FillerBytes, QwkLineEnd);
+  Reader.BufferSize = static_cast<int32_t>(buffer.size());
+  Reader.TextBuffer = std::move(buffer);
+  Reader.LineCount = lines;
+  To_first_line();
+  Color_lines();
+  if (mode == ViewMode::TextFile)
+    std::fill(Reader.LineColors.begin(), Reader.LineColors.end(),
+              static_cast<uint8_t>(Config.MessageFg + 16 * Config.MessageBg));
+  Clear_text_tail();
+  Draw_text();
+
+  do {
+    if (mode == ViewMode::Reply) Draw_percent();
+  } while (Viewer_key(Read_key(), mode));
+
+  Restore_shown_message(std::move(reader));
+}
+
+void View_file_screen(const std::string& name) {
+  const ConfigRecord settings = Config;
+  ShownMessage shown = Keep_shown_message();
+  {
+    DirGuard back;
+    Change_directory(Config.ProgramDir);
+    Config.TextTop = 2;
+    Config.TextRows = static_cast<uint8_t>(ScreenRows - 1);
+    Config.QuoteFg = Config.MessageFg;
+    Text_color(Config.MessageFg);
+    Text_background(Config.MessageBg);
+    Clear_screen();
+    Write_at(1, 1, "* File: < " + name + " >");
+    View_text_file(name, ViewMode::TextFile);
+    Config = settings;
+    Restore_shown_message(std::move(shown));
+  }
+  Color_lines();
+  Redraw_screen();
+}

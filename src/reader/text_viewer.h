@@ -1,0 +1,39 @@
+// The text viewer: a text file page by page in the reader's text area,
+// with the reader's own scrolling and drawing. The "view" command shows any
+// text file on a screen of its own; the reply list shows a written reply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/reader_state.h"
+
+enum class ViewMode {
+  TextFile = 0,  // plain colours; Enter pages on
+  Reply = 1,     // quotes and taglines coloured, the percentage shown; Enter closes
+};
+
+// The viewer takes in at most this many bytes of a file and loads lines
+// while their start plus a full line stays below it.
+constexpr int32_t ViewerLimit = 59392;
+constexpr int ViewerLineWidth = 80;
+
+// Shows the file until Esc; the reader's text and position come back after.
+// A file that does not open shows "Error: File not found." in the status row.
+void View_text_file(const std::string& name, ViewMode mode);
+
+// The shown message as the reader holds it, so a screen can borrow the
+// reader's text area and give it back.
+struct ShownMessage {
+  std::string TextBuffer;
+  std::vector<uint8_t> LineColors;
+  int32_t BufferSize, TextEnd, LineCount, TopLine, TopOffset, AutoscrollRow;
+  MessageViewData MessageView;
+};
+ShownMessage Keep_shown_message();
+void Restore_shown_message(ShownMessage&& kept);
+
+// The "view" screen: the file over the whole screen under a title row; the
+// settings, the message and the directory are as before afterwards.
+void View_file_screen(const std::string& name);

@@ -1,0 +1,210 @@
+// Saving the shown message to a text file and viewing text files, end to
+// end on the headless backend: the bytes of the saved file, and the viewer's
+// screen with its limits and scrolling.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader/reader_state.h"
+#include "state/config_record.h"
+#include "support/env_setting.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+PacketBuilder Two_messages() {
+  PacketBuilder p;
+  p.conference(0, "Main Board").conference(7, "Modems");
+  p.message({.From = "ann smith", .To = "ALL", .Subject = "First", .Text = "Line one\nLine two"});
+  p.message({.Conference = 7, .From = "BOB", .To = "ANN SMITH", .Subject = "Second", .Number = "345",
+             .Reference = "0", .Date = "12-31-98", .Time = "23:59", .Status = "~", .Text = "Reply text"});
+  return p;
+}
+
+const std::string First_saved =
+    "\r\nBBS: Test BBS\r\n(0) Main Board  #1   02.01.99  12:00   ()  (unread)\r\n"
+    "ANN SMITH => ALL\r\nSubject: First\r\n\r\nLine one\r\nLine two\r\n";
+// Dates as the reader shows them (day first by default). Status "~" has no
+// status word; reference 0 reads "-".
+const std::string Second_saved =
+    "\r\nBBS: Test BBS\r\n(7) Modems  #345   31.12.98  23:59   (-)  \r\n"
+    "BOB => ANN SMITH\r\nSubject: Second\r\n\r\nReply text\r\n";
+
+std::string Numbered(int count, int digits = 5) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    text += "Line " + std::string(static_cast<std::size_t>(digits) - n.size(), '0') + n + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(SaveMessage, TwiceAppendsWithTheSixHeaderLines) {
+  ReaderRun run(Two_messages());
+  run.keys().type("s");
+  run.keys().snap("prompt");
+  run.keys().type("out.txt<Enter>");
+  run.keys().snap("saved");
+  run.keys().type("<Enter>sout.txt<Enter>");
+  run.start();
+  EXPECT_NE(Screen_row(run.snapshot("prompt"), DialogTop + 4).find("Save message to file:"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("saved"), 25), "Message saved to out.txt");
+  EXPECT_EQ(Screen_row(run.snapshot("saved"), 5), "Line one");
+  EXPECT_EQ(Read_file(run.home() + "/out.txt"), First_saved + Second_saved);
+}
+
+TEST(SaveMessage, CommandWithoutANameWritesMessageTxt) {
+  ReaderRun run(Two_messages());
+  run.keys().type("<Tab>save<Enter>");
+  run.keys().snap("saved");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("saved"), 25), "Message saved to message.txt");
+  EXPECT_EQ(Read_file(run.home() + "/message.txt"), First_saved);
+}
+
+TEST(SaveMessage, FileErrorSavesNothing) {
+  ReaderRun run(Two_messages());
+  run.keys().type("<Tab>save nodir/x.txt<Enter>");
+  run.keys().snap("error");
+  run.keys().type("x");
+  run.keys().snap("after");
+  run.start();
+  EXPECT_NE(Screen_row(run.snapshot("error"), DialogTop + 4).find("File error!"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "There are no messages addressed to you.");
+  EXPECT_EQ(Screen_row(run.snapshot("after"), DialogTop + 4), "");
+}
+
+TEST(SaveMessage, InTheUsersCharset) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "K\x84si", .Text = "Hyv\x84\x84 p\x84iv\x84\x84"});
+  {
+    EnvSetting utf8("LC_ALL", "C.UTF-8");
+    ReaderRun run(p);
+    run.keys().type("<Tab>save<Enter>");
+    run.start();
+    std::string saved = Read_file(run.home() + "/message.txt");
+    EXPECT_NE(saved.find("Subject: Käsi\r\n\r\nHyvää päivää\r\n"), std::string::npos) << saved;
+  }
+  {
+    EnvSetting plain("LC_ALL", "C");
+    ReaderRun run(p);
+    run.keys().type("<Tab>save<Enter>");
+    run.start();
+    std::string saved = Read_file(run.home() + "/message.txt");
+    EXPECT_NE(saved.find("Hyv\x84\x84 p\x84iv\x84\x84\r\n"), std::string::npos) << saved;
+  }
+}
+
+TEST(ViewTextFile, ShowsTheFileOverTheWholeScreenAndGivesTheMessageBack) {
+  ReaderRun run(Two_messages());
+  Write_file(run.home() + "/notes.txt", "> a quote\r\nplain line\r\n");
+  run.keys().type("<Tab>view notes.txt<Enter>");
+  run.keys().snap("view");
+  run.keys().type("<Esc>");
+  run.keys().snap("back");
+  run.start();
+  const VideoMemory& v = run.snapshot("view");
+  EXPECT_EQ(Screen_row(v, 1), "* File: < notes.txt >");
+  EXPECT_EQ(Screen_row(v, 2), "> a quote");
+  EXPECT_EQ(Screen_row(v, 3), "plain line");
+  EXPECT_EQ(Screen_row(v, 25), "");
+  // A text file has no quotes: every line in the message colour.
+  EXPECT_EQ(v.at(1, 2).Attr, Config.MessageFg + 16 * Config.MessageBg);
+  const VideoMemory& b = run.snapshot("back");
+  EXPECT_EQ(Screen_row(b, 4), " Subject: First");
+  EXPECT_EQ(Screen_row(b, 5), "Line one");
+  EXPECT_EQ(Config.TextTop, 5);
+  EXPECT_EQ(Config.TextRows, 20);
+}
+
+TEST(ViewTextFile, LimitsAndScrolling) {
+  ReaderRun run(Two_messages());
+  // 11 bytes a line, about 100 KB: lines load while their start + 80 stays
+  // below 59,392, that is the first 5392 lines.
+  Write_file(run.home() + "/big.txt", Numbered(9300));
+  Write_file(run.home() + "/wide.txt", std::string(120, 'w') + "\nshort\n" + Numbered(30, 2));
+  run.keys().type("<Tab>view big.txt<Enter>");
+  run.keys().snap("top");
+  run.keys().type("<End>");
+  run.keys().snap("end");
+  run.keys().type("<PgUp>");
+  run.keys().snap("pgup");
+  run.keys().type("<Home><Enter>");
+  run.keys().snap("enter pages");
+  run.keys().type("<Esc><Tab>view wide.txt<Enter>");
+  run.keys().snap("wide");
+  run.keys().type("<End>");
+  run.keys().snap("wide end");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("top"), 2), "Line 00001");
+  EXPECT_EQ(Screen_row(run.snapshot("top"), 25), "Line 00024");
+  const VideoMemory& end = run.snapshot("end");
+  EXPECT_EQ(Screen_row(end, 2), "Line 05370");
+  EXPECT_EQ(Screen_row(end, 24), "Line 05392");
+  EXPECT_EQ(Screen_row(end, 25), "");  // one filler line below the last
+  EXPECT_EQ(Screen_row(run.snapshot("pgup"), 2), "Line 05347");
+  EXPECT_EQ(Screen_row(run.snapshot("enter pages"), 2), "Line 00024");
+  EXPECT_EQ(Screen_row(run.snapshot("wide"), 2), std::string(80, 'w'));
+  EXPECT_EQ(Screen_row(run.snapshot("wide"), 3), "short");
+  EXPECT_EQ(Screen_row(run.snapshot("wide end"), 2), "Line 08");
+  EXPECT_EQ(Screen_row(run.snapshot("wide end"), 24), "Line 30");
+  EXPECT_EQ(Screen_row(run.snapshot("wide end"), 25), "");
+}
+
+TEST(ViewTextFile, OnlyCompleteLinesOfTheFirstBytes) {
+  ReaderRun run(Two_messages());
+  // Lines of 2000 bytes: the file's first 59,392 bytes hold 29 of them.
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "L" + std::to_string(i) + std::string(1997, '.') + "\n";
+  Write_file(run.home() + "/long.txt", text);
+  run.keys().type("<Tab>view long.txt<Enter><End>");
+  run.keys().snap("end");
+  run.start();
+  const VideoMemory& end = run.snapshot("end");
+  EXPECT_EQ(Screen_row(end, 24).substr(0, 4), "L29.");
+  EXPECT_EQ(Screen_row(end, 25), "");
+}
+
+TEST(ViewTextFile, Utf8AndCodePageFilesShowTheirLetters) {
+  ReaderRun run(Two_messages());
+  Write_file(run.home() + "/utf8.txt", "Hyvää päivää, € 5\n");
+  Write_file(run.home() + "/dos.txt", "Hyv\x84\x84 p\x84iv\x84\x84\r\n");
+  run.keys().type("<Tab>view utf8.txt<Enter>");
+  run.keys().snap("utf8");
+  run.keys().type("<Esc><Tab>view dos.txt<Enter>");
+  run.keys().snap("dos");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("utf8"), 2), "Hyvää päivää, ? 5");
+  EXPECT_EQ(Screen_row(run.snapshot("dos"), 2), "Hyvää päivää");
+}
+
+TEST(ViewTextFile, TheDialogAndAMissingFile) {
+  ReaderRun run(Two_messages());
+  Write_file(run.home() + "/notes.txt", "Noted\n");
+  run.keys().type("v");
+  run.keys().snap("dialog");
+  run.keys().type("<Enter>");
+  run.keys().snap("empty");
+  run.keys().type("vnotes.txt<Enter>");
+  run.keys().snap("view");
+  run.keys().type("<Esc>vnone.txt<Enter>");
+  run.keys().snap("missing");
+  run.start();
+  const VideoMemory& d = run.snapshot("dialog");
+  EXPECT_NE(Screen_row(d, DialogTop + 2).find(" View textfile "), std::string::npos);
+  EXPECT_NE(Screen_row(d, DialogTop + 4).find("Enter filename:"), std::string::npos);
+  EXPECT_NE(Screen_row(d, DialogTop + 7).find("[alt-b] - browse"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("empty"), 5), "Line one");
+  EXPECT_EQ(Screen_row(run.snapshot("empty"), DialogTop + 4), "");
+  EXPECT_EQ(Screen_row(run.snapshot("view"), 2), "Noted");
+  const VideoMemory& m = run.snapshot("missing");
+  EXPECT_EQ(Screen_row(m, 25), "Error: File not found.");
+  EXPECT_EQ(Screen_row(m, 5), "Line one");
+  EXPECT_EQ(Screen_row(m, 4), " Subject: First");
+}
