@@ -13,6 +13,7 @@
 #include "reader/command_interpreter.h"
 #include "reader/file_words.h"
 #include "reader/list_words.h"
+#include "reader/pull_down_menus.h"
 #include "reader/reader_words.h"
 #include "replies/macro_expansion.h"
 #include "replies/reply_words.h"
@@ -35,6 +36,12 @@ void Connect_subsystems() {
   Add_command_words(Setup_command_words());
   Add_command_words(Cd_player_words());
   Add_command_words(Tool_command_words());
+  Set_menu_action(3, 3, Programs_setup);
+  Set_menu_action(3, 4, Packet_setup);
+  Set_menu_action(3, 5, Miscellaneous_setup);
+  Set_menu_action(3, 7, [] { Custom_macros(DialogTop + 1); });
+  Set_menu_action(3, 8, [] { Color_setup(DialogTop + 2); });
+  Set_menu_action(3, 9, [] { Strings_setup(DialogTop + 2); });
 }
 
 namespace {

@@ -113,9 +113,15 @@ void Quit_reader(bool leave_program) {
   if (leave_program) Program.QuitRequested = 1;
 }
 
+MenuAction Actions[MenuCount][13] = {};
+
 // What an item does. Items whose screens live elsewhere run their command
-// words; the settings screens without one open from here once they exist.
+// words or what was handed in for them.
 void Carry_out(int m, int item) {
+  if (MenuAction action = Actions[m][item]) {
+    action();
+    return;
+  }
   static const char* const Words[MenuCount][13] = {
       {nullptr, "rep", "openrep", "bbs", nullptr, "scrsaver", nullptr, "cdplay", "shell", nullptr},
       {"l", "ll", "h", nullptr, "sp", "p", "r", "r e", "o", nullptr},
@@ -167,6 +173,10 @@ int Menu_for_alt_key(uint8_t key) {
 }
 
 }  // namespace
+
+void Set_menu_action(int menu, int item, MenuAction action) {
+  if (menu >= 0 && menu < MenuCount && item >= 0 && item < 13) Actions[menu][item] = action;
+}
 
 void Pull_down_menu() {
   int menu = Reader.MenuNumber < MenuCount ? Reader.MenuNumber : 0;

@@ -7,3 +7,8 @@
 // out the item chosen (if any) and redraws the reader screen. The position
 // is kept for the next opening.
 void Pull_down_menu();
+
+// Items whose screens sit above the reader (the settings screens of the
+// "Setup" menu) are handed in at start-up: menu 0..3, item from 0.
+using MenuAction = void (*)();
+void Set_menu_action(int menu, int item, MenuAction action);

@@ -242,3 +242,23 @@ TEST(SetupScreens, ChangedSettingsReachTheirFilesByteForByte) {
   // A text field: its length byte, then the characters.
   EXPECT_EQ(record.substr(offsetof(BbsRecordData, BbsReplyHeaderLine), 24), "\x17" "On @DATE@ @FROM@ wrote:");
 }
+
+TEST(SetupScreens, TheSetupMenuOpensEachScreen) {
+  const std::pair<const char*, const char*> items[] = {
+      {"P", "Download directory : "}, {"a", "Sort packets by         : "}, {"i", "Screensaver delay in min    : "},
+      {"F", "Macro F1 : (reserved for help)"}, {"C", "[ "}, {"o", "Predefined color sets"}, {"r", "Reply header line: "},
+  };
+  for (const auto& [hotkey, text] : items) {
+    SetupRun run;
+    run.keys().type(std::string("<A-4>") + hotkey);
+    run.keys().snap("screen");
+    run.keys().type("<Esc>");
+    run.keys().snap("closed");
+    run.start();
+    bool shown = false;
+    for (int row = DialogTop; row <= DialogTop + 4; ++row)
+      shown = shown || Screen_row(run.snapshot("screen"), row).find(text) != std::string::npos;
+    EXPECT_TRUE(shown) << hotkey;
+    EXPECT_EQ(Screen_row(run.snapshot("closed"), 5), "Hello") << hotkey;  // the reader again
+  }
+}
