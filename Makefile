@@ -1,6 +1,6 @@
 # make run: install what is missing, build, start Zantrel in ./demo-home
-# make test: build, then run every test in a plain and a sanitizer build,
-#   and every fuzz target for a few seconds
+# make test: install what is missing, build, then run every test in a plain
+#   and a sanitizer build, and every fuzz target for a few seconds
 # make fuzz: every fuzz target for FUZZ_SECONDS (default half an hour) each,
 #   side by side, keeping the corpora in build-fuzz/corpus; reports runs and
 #   coverage per target
@@ -21,6 +21,7 @@ run:
 	ZANTREL_HOME="$(CURDIR)/demo-home" ./build/zantrel
 
 test:
+	./scripts/install-deps.sh
 	./scripts/check-layers.sh
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C build
