@@ -274,8 +274,8 @@ void Fill_header_fields(const QwkHeader& header) {
 
   // Message numbers above 32767 stored as negative 16-bit values.
   std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);
-  int32_t value = 0;
-  if (Read_number(reference, value) && value < 0) reference = std::to_string(static_cast<int64_t>(value) + 65536);
+  int32_t value = Qwk_number(header.Reference, sizeof header.Reference);
+  if (value < 0) reference = std::to_string(static_cast<int64_t>(value) + 65536);
 
   if (Config.EuropeanDates == 1) {
     std::string d = Pad_text(date, 8);
