@@ -1,5 +1,9 @@
 // zantrel: the offline QWK mail reader. No arguments but --help and
 // --version; ZANTREL_HOME names the program directory to run in.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,17 @@ int Usage(std::FILE* out) {
   return out == stdout ? 0 : 2;
 }
 
+// Why no file can be made in the current directory, or empty when one can:
+// a file is made and removed again, which also catches read-only mounts.
+std::string Unwritable_reason() {
+  std::string probe = ".zantrel-write-test-" + std::to_string(::getpid());
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +46,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
-    std::fprintf(stderr, "zantrel: unknown argument %s\n", argv[1]);
+    // The first argument that does not belong: "--help extra" names "extra".
+    bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+    std::fprintf(stderr, "zantrel: unknown argument %s\n", argv[known ? 2 : 1]);
     return Usage(stderr);
   }
 
@@ -44,7 +61,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Everything the program keeps goes here; asking the first-run questions
+  // first would only lose the answers.
+  if (std::string problem = Unwritable_reason(); !problem.empty()) {
+    std::fprintf(stderr, "zantrel: write in the program directory %s: %s; set ZANTREL_HOME to a writable directory\n",
+                 Current_directory().c_str(), problem.c_str());
+    return 1;
+  }
+
   TerminalBackend terminal;
+  if (std::string problem = terminal.check_terminal(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
   TimerTicks ticks;
   Set_backend(&terminal);
   Set_ticks(&ticks);

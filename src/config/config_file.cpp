@@ -140,10 +140,10 @@ void Set_default_values() {
   // somewhere else, possibly at ProgramDir itself, whose files the temporary
   // directory's clean-up would then delete.
   std::string program_dir = Current_directory();
-  if (program_dir.size() + LongestDefaultTail > decltype(Config.ProgramDir)::Capacity) {
-    errno = ENAMETOOLONG;
-    Run_time_error("make the default working directories in", program_dir);
-  }
+  constexpr std::size_t longest = decltype(Config.ProgramDir)::Capacity - LongestDefaultTail;
+  if (program_dir.size() > longest)
+    Fatal_error("the program directory " + program_dir + " is longer than " + std::to_string(longest) +
+                " characters: set ZANTREL_HOME to a shorter directory");
   Config.ProgramDir = program_dir;
   Config.PacketDir = program_dir + "/PACKET";
   Config.ReplyDir = program_dir + "/REPLY";

@@ -67,6 +67,10 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys) const {
   Output_of(args);
 }
 
+void TmuxPane::resize(int columns, int rows) const {
+  Output_of({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 std::string TmuxPane::child_pid() const {
   std::string shell = Output_of({"tmux", "-S", socket_, "display-message", "-p", "#{pane_pid}"});
   while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();

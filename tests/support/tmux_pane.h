@@ -24,6 +24,8 @@ class TmuxPane {
   // The pane as it shows now; with history, also what scrolled off the top.
   std::string capture(bool history = false) const;
   void send_keys(const std::vector<std::string>& keys) const;
+  // Makes the window this size, as a user dragging its corner would.
+  void resize(int columns, int rows) const;
   // The process id of the program the pane's shell started (its first child).
   std::string child_pid() const;
   // Waits for the program (not for a time): polls until the pane holds one
