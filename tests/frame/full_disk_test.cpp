@@ -76,3 +76,55 @@ TEST(FullDisk, TheRecordBeingWrittenKeepsItsOldBytesAndTheProgramSaysWhy) {
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary left behind
   }
 }
+
+// The archiver still finds room for a large archive, but the copy into the
+// upload or reply directory does not: the user is told, the old packet or
+// set stays as it was, and so do the replies.
+TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
+  const struct {
+    const char* name;
+    const char* keys;  // after a reply is written
+    std::string kept;  // the file that must keep its old bytes
+    std::string made;  // a file that must not come into being
+    const char* box;
+  } cases[] = {
+      {"reply packet", "<A-r>y", "upload/MYBBS.rep", "",
+       "Failed to create reply pack! Restoring replies"},
+      {"reply set", "<A-x>", "REPLY/backup/MYBBS.rpl", "REPLY/MYBBS.rpl",
+       "Unexpected error: Failed to save replies. Files are left untouched."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Write_script(home.file("bin/edit"), "printf 'Kept answer\\n' >> \"$1\"\n");
+    // An archive twice the room the program's own files get.
+    Write_script(home.file("bin/pack"), "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
+    Prepare_home(home.path(), [&] {
+      Config.EditorCommand = home.file("bin/edit");
+      Config.ArchiverCommands[1] = home.file("bin/pack");
+    });
+    ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
+    Write_file(home.file(c.kept), "old bytes");
+
+    ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+      run.keys().type("<Enter>r<Enter>");
+      run.keys().call([] { Limit_file_size(100000); });
+      run.keys().type(c.keys);
+      run.keys().call([&] { Write_file(home.file("screen"), Screen_text(run.screen())); });
+    });
+    EXPECT_FALSE(end.Killed);
+    std::string screen = Read_file(home.file("screen"));
+    EXPECT_NE(screen.find(c.box), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Reply pack created."), std::string::npos) << screen;
+    EXPECT_TRUE(Read_file(home.file(c.kept)) == "old bytes");
+    if (!c.made.empty()) {
+      EXPECT_FALSE(fs::exists(home.file(c.made)));
+    }
+    std::string text = Read_file(home.file("REPWORK/0.txt"));
+    EXPECT_NE(text.find("Kept answer\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(home.file("REPWORK/0.hdr")));
+    for (const char* dir : {"upload", "REPLY"})
+      for (const auto& entry : fs::directory_iterator(home.file(dir)))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
