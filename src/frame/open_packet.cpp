@@ -1,5 +1,7 @@
 #include "frame/open_packet.h"
 
+#include <cerrno>
+
 #include "frame/packet_import.h"
 #include "frame/packet_list.h"
 #include "frame/tick_handler.h"
@@ -171,7 +173,10 @@ bool Open_packet(const std::string& name) {
   Save_packet_info(OpenPacketInfo);
 
   Save_replies(Packet.BbsId);
-  Save_bbs_record(Bbs_file(Packet.BbsId));
+  if (int error = Save_bbs_record(Bbs_file(Packet.BbsId)); error != 0) {
+    errno = error;
+    Run_time_error("write", Bbs_file(Packet.BbsId));
+  }
 
   ReplyIndex.clear();
   BbsFilters.clear();

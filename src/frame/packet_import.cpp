@@ -8,6 +8,8 @@
 // row 11.
 #include "frame/packet_import.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "host/dos_files.h"
@@ -138,7 +140,14 @@ void Check_downloads() {
 }
 
 bool Unpack_packet(const std::string& name) {
-  Delete_files(Config.TempDir, "*.*");
+  // Files left in TempDir would pass for the packet's own: a directory that
+  // cannot be emptied or written (a read-only home) stops the program with
+  // its reason rather than showing another packet or calling this one broken.
+  for (const DirEntry& entry : Find_files(Config.TempDir, "*.*")) {
+    std::string path = Config.TempDir.str() + "/" + entry.Name;
+    if (!Delete_file(path)) Run_time_error("delete", path);
+  }
+  if (::access(Resolve_path(Config.TempDir.str()).c_str(), W_OK) != 0) Run_time_error("unpack into", Config.TempDir.str());
   std::string packet = Config.PacketDir.str() + "/" + name;
   PacketArchiveType = Detect_archive_type(packet);
   Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");

@@ -29,13 +29,13 @@ void Sync_directory(const std::string& directory) {
 ReplaceFile::~ReplaceFile() {
   if (!file_) return;
   std::fclose(file_);
-  ::unlink(temporary_.c_str());
+  if (!direct_) ::unlink(temporary_.c_str());
 }
 
 bool ReplaceFile::open(const std::string& name) {
   if (file_) {
     std::fclose(file_);
-    ::unlink(temporary_.c_str());
+    if (!direct_) ::unlink(temporary_.c_str());
   }
   // The name the file has now, so a case twin is replaced as DOS would.
   target_ = Resolve_path(name);
@@ -50,7 +50,14 @@ bool ReplaceFile::open(const std::string& name) {
     errno = EACCES;
     return false;
   }
+  direct_ = false;
   file_ = std::fopen(temporary_.c_str(), "wb");
+  if (!file_ && errno == EACCES && ::access(target_.c_str(), W_OK) == 0) {
+    // A directory that takes no new file but lets its files be written:
+    // the file is written in place, as nothing else can be done there.
+    direct_ = true;
+    file_ = std::fopen(target_.c_str(), "wb");
+  }
   return file_ != nullptr;
 }
 
@@ -74,12 +81,12 @@ bool ReplaceFile::commit() {
     error_ = errno != 0 ? errno : EIO;
   }
   file_ = nullptr;
-  if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!failed_ && !direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     failed_ = true;
     error_ = errno != 0 ? errno : EIO;
   }
   if (failed_) {
-    ::unlink(temporary_.c_str());
+    if (!direct_) ::unlink(temporary_.c_str());
     errno = error_;
     return false;
   }

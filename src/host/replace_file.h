@@ -2,6 +2,7 @@
 // the file's own directory and take the file's name only once every byte is
 // on the disk. A full disk, a kill or a crash in between leaves the old file
 // whole (and at worst the hidden temporary, which the next write replaces).
+// Only where the directory takes no new file is the file written in place.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ class ReplaceFile {
   std::string target_;
   std::string temporary_;
   bool failed_ = false;
+  bool direct_ = false;  // written in place: the directory takes no new file
   int error_ = 0;
 };
 

@@ -6,19 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "host/process.h"
-#include "replies/reply_packet.h"
 #include "state/config_record.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
+#include "support/reply_messages.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
-#include "ui/text_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -31,58 +28,6 @@ PacketBuilder Mybbs_packet() {
   p.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Welcome", .Text = "Hello John"});
   p.message({.From = "SYSOP", .To = "ALL", .Subject = "News", .Text = "Line one\xE3Line two"});
   return p;
-}
-
-// One message of a message file: its header block and its text blocks.
-struct Message {
-  std::string Header;  // empty where the reply's header is not known
-  std::string Blocks;
-};
-
-std::vector<Message> Messages_of(const std::string& msg) {
-  std::vector<Message> out;
-  for (std::size_t at = 128; at + 128 <= msg.size();) {
-    std::string header = msg.substr(at, 128);
-    std::size_t blocks = std::stoul(header.substr(116, 6));
-    out.push_back({header, msg.substr(at + 128, (blocks - 1) * 128)});
-    at += blocks * 128;
-  }
-  return out;
-}
-
-// What the reply packet must hold for the reply files of a directory: every
-// text, in the order of its number, under its header with the block count
-// its text takes.
-std::vector<Message> Expected_messages(const std::string& dir) {
-  std::map<int, Message> by_number;
-  for (int n = 0; n < 100; ++n) {
-    std::string txt = dir + "/" + std::to_string(n) + ".txt";
-    std::string hdr = dir + "/" + std::to_string(n) + ".hdr";
-    if (!fs::exists(txt)) continue;
-    Message m{"", Qwk_text_blocks(Read_file(txt))};
-    if (fs::exists(hdr)) {
-      m.Header = Read_file(hdr).substr(0, 128);
-      m.Header.replace(116, 6, Pad_text(std::to_string(m.Blocks.size() / 128 + 1), 6));
-    }
-    by_number[n] = m;
-  }
-  std::vector<Message> out;
-  for (auto& [n, m] : by_number) out.push_back(m);
-  return out;
-}
-
-void Expect_same_replies(const std::string& rep, const std::string& stored) {
-  ASSERT_TRUE(fs::exists(rep));
-  std::vector<Message> got = Messages_of(Output_of({"unzip", "-p", rep, "MYBBS.msg"}));
-  std::vector<Message> want = Expected_messages(stored);
-  ASSERT_GE(want.size(), 2u);
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(got[i].Blocks, want[i].Blocks) << i;
-    if (!want[i].Header.empty()) {
-      EXPECT_EQ(got[i].Header, want[i].Header) << i;
-    }
-  }
 }
 
 // A home whose user has written two replies and closed the packet, so they
@@ -174,7 +119,7 @@ TEST(ReplyKill, EveryStoredReplyComesBackAfterAKill) {
       EXPECT_NE(Screen_text(run.snapshot("open")).find("Recommended: Alternative 1"), std::string::npos);
     }
     EXPECT_NE(Screen_text(run.snapshot("list")).find("- Select mail packet -"), std::string::npos);
-    Expect_same_replies(file("upload/MYBBS.rep"), snap);
+    Expect_same_replies(file("upload/MYBBS.rep"), "MYBBS", snap);
     EXPECT_TRUE(fs::is_empty(file("REPWORK")));
   }
 }

@@ -326,6 +326,34 @@ TEST(Compose, FullStoreRefusesBeforeAnyDialog) {
   EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 100);  // a packed field: copied
 }
 
+// An editor that removes the file leaves no reply at all, and says so.
+TEST(Compose, AnEditorThatDeletesTheTextStoresNothing) {
+  ComposeRun r(Two_conferences());
+  Config.EditorCommand = "rm";
+  r.run.keys().type("r<Enter>");
+  r.run.keys().snap("after");
+  r.run.start();
+  EXPECT_EQ(Screen_row(r.run.snapshot("after"), 25), "Critical error: Failed to open file.");
+  EXPECT_FALSE(std::filesystem::exists(r.work("0.txt")));
+  EXPECT_FALSE(std::filesystem::exists(r.work("0.hdr")));
+  EXPECT_EQ(ReplyCount, 0);
+  EXPECT_TRUE(ReplyIndex.empty());
+}
+
+// While the editor runs the reply is already whole in the store: a text with
+// its header, under a number no other text has.
+TEST(Compose, TheReplyIsStoredBeforeTheEditorStarts) {
+  ComposeRun r(Two_conferences());
+  Write_file(r.work("0.txt"), "a text whose header is missing\r\n");
+  Write_file(r.run.home() + "/ed.sh", "cp \"$1\" \"${1%.txt}.hdr\" .\n");
+  r.run.keys().type("r<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), "a text whose header is missing\r\n");
+  std::string body = "Quoting you:\r\nJS> Hello there\r\nJS> Second line\r\n";
+  EXPECT_EQ(Read_file(r.run.home() + "/1.txt"), body);
+  EXPECT_EQ(Read_file(r.run.home() + "/1.hdr"), Expected_header(' ', 0, "JOHN SMITH", "Modems", "42", body, 1));
+}
+
 TEST(Compose, FiveHundredthMessageIsCongratulated) {
   ComposeRun r(Two_conferences());
   BbsRecord.BbsMessagesWritten = 499;

@@ -1,6 +1,5 @@
 #include "support/child_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,16 +11,17 @@
 
 #include "support/temp_dir.h"
 
-ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script,
-                      const std::string& error_file) {
+ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script) {
+  ChildEnd end;
+  int errors[2];
+  if (::pipe(errors) != 0) return end;
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("VICTIM", std::to_string(::getpid()).c_str(), 1);
-    if (!error_file.empty()) {
-      int fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) ::dup2(fd, 2);
-    }
+    ::dup2(errors[1], 2);
+    ::close(errors[0]);
+    ::close(errors[1]);
     int code;
     {
       HeadlessRun run(home);
@@ -31,7 +31,11 @@ ChildEnd Run_in_child(const std::string& home, const std::function<void(Headless
     std::fflush(nullptr);
     ::_exit(code < 0 ? 100 : code);
   }
-  ChildEnd end;
+  ::close(errors[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+    end.Errors.append(buffer, static_cast<std::size_t>(n));
+  ::close(errors[0]);
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return end;
   end.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;

@@ -14,12 +14,11 @@
 struct ChildEnd {
   bool Killed = false;  // by SIGKILL
   int ExitCode = -1;    // when it ended by itself
+  std::string Errors;   // what it wrote on standard error
 };
 
-// Runs the script's keys on the whole program in a forked child. The child's
-// standard error goes to `error_file` when one is given.
-ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script,
-                      const std::string& error_file = "");
+// Runs the script's keys on the whole program in a forked child.
+ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script);
 
 // From now on this process can write no regular file past `bytes`, as on a
 // full disk (its writes fail; children may raise the limit again).

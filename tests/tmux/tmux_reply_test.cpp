@@ -11,6 +11,7 @@
 #include "host/process.h"
 #include "state/config_record.h"
 #include "support/home_setup.h"
+#include "support/reply_messages.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
 
@@ -63,4 +64,73 @@ TEST(TmuxReply, AnswerKeepSafeReopenAndPack) {
   ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
+
+// The real program killed twice: while the editor runs on a new reply, and
+// after recovery while the reply packet is packed. Each time the user starts
+// again and takes the recommended answer; the reply packet built at last
+// holds the reply as the editor had saved it.
+TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
+  TempDir home;
+  const std::string stored = home.file("stored");
+  fs::create_directories(stored);
+  // Stand-ins that kill the program once each; later runs work as usual.
+  const std::string editor = home.file("ed.sh");
+  Write_file(editor, "#!/bin/sh\nprintf 'Written before the kill\\r\\n' >> \"$1\"\n"
+                     "if [ ! -e " + Shell_quote(home.file("ed.done")) + " ]; then : > " +
+                         Shell_quote(home.file("ed.done")) + "; cp \"$(dirname \"$1\")\"/*.* " + Shell_quote(stored) +
+                         "; kill -9 \"$VICTIM\"; fi\n");
+  const std::string packer = home.file("pk.sh");
+  Write_file(packer, "#!/bin/sh\ncase \"$1\" in *.rep) if [ ! -e " + Shell_quote(home.file("pk.done")) + " ]; then : > " +
+                         Shell_quote(home.file("pk.done")) +
+                         "; zip -jq \"$1\" ./*; kill -9 \"$VICTIM\"; exit; fi;; esac\nexec zip -jq \"$1\" ./*\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(packer.c_str(), 0755), 0);
+  Prepare_home(home.path(), [&] {
+    Config.EditorCommand = editor;
+    Config.ArchiverCommands[1] = packer;
+  });
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  const std::string program = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY);
+  const std::string killable = "sh -c 'export VICTIM=$$; exec env " + program + "'";
+  TmuxPane pane(home.path(), killable + "; " + killable + "; " + program + "; echo \"rc=$?\"; sleep 30");
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  pane.send_keys({"r"});
+  ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});  // the editor runs and the program dies
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(pane.wait_for({"* Reply packet already open *"}), 0) << pane.capture();
+    pane.send_keys({"Enter"});
+    ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+    pane.send_keys({"Enter"});
+    ASSERT_EQ(pane.wait_for({"Recommended: Alternative 1"}), 0) << pane.capture();
+    pane.send_keys({"1"});
+    ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+    if (run == 0) pane.send_keys({"M-r"});  // the packer runs and the program dies
+  }
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  pane.send_keys({"M-r"});
+  ASSERT_EQ(pane.wait_for({"Reply pack created."}), 0) << pane.capture();
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+
+  EXPECT_TRUE(fs::exists(home.file("ed.done")) && fs::exists(home.file("pk.done")));
+  std::string text = Read_file(stored + "/0.txt");
+  EXPECT_NE(text.find("> How are you?"), std::string::npos) << text;
+  EXPECT_NE(text.find("Written before the kill"), std::string::npos) << text;
+  Expect_same_replies(home.file("upload/TMUXBBS.rep"), "TMUXBBS", stored);
 }

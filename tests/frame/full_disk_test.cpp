@@ -1,0 +1,130 @@
+// A disk that takes no more bytes while the program saves: the file being
+// written keeps its old bytes whole, nothing is reported as done that was
+// not, and replies stay where they were. The program runs in a child
+// process whose writes stop at a size, as on a full disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "state/config_record.h"
+#include "support/child_run.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+#include "support/tmux_pane.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PacketBuilder Forty_messages() {
+  PacketBuilder p;
+  p.bbs("My Own BBS", "MYBBS").user("JOHN SMITH");
+  p.conference(0, "Main Board");
+  for (int i = 0; i < 40; ++i) p.message({.From = "SYSOP", .To = "ALL", .Subject = "News " + std::to_string(i)});
+  return p;
+}
+
+std::map<std::string, std::string> Contents(const TempDir& home, const std::vector<std::string>& names) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : names) out[name] = Read_file(home.file(name));
+  return out;
+}
+
+}  // namespace
+
+// Closing the packet and leaving the program write the bookmark file,
+// packinfo.dat, the BBS file and zantrel.cnf in this order.
+TEST(FullDisk, TheRecordBeingWrittenKeepsItsOldBytesAndTheProgramSaysWhy) {
+  const std::vector<std::string> records = {"PACKET/BOOKMARK/MYBBS.000", "packinfo.dat", "MYBBS.inf", "zantrel.cnf"};
+  const struct {
+    long room;           // bytes the disk takes per file
+    std::size_t failing; // index in records
+  } cases[] = {{0, 0}, {50, 1}, {100, 2}, {1000, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(records[c.failing]);
+    TempDir home;
+    Prepare_home(home.path());
+    ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
+    {
+      HeadlessRun run(home.path());
+      run.keys().type("<Enter><Enter><Enter><A-x><Esc>");
+      ASSERT_EQ(run.start(), 0);
+    }
+    auto before = Contents(home, records);
+    for (const auto& [name, bytes] : before) ASSERT_FALSE(bytes.empty()) << name;
+
+    ChildEnd end = Run_in_child(
+        home.path(),
+        [&](HeadlessRun& run) {
+          run.keys().type("<Enter><Enter><Enter><Enter><Enter>");
+          run.keys().call([&] { Limit_file_size(c.room); });
+          run.keys().type("<A-x><Esc>");
+        });
+    EXPECT_EQ(end.ExitCode, 1);
+    EXPECT_EQ(end.Errors,
+              "zantrel: write " + home.file(records[c.failing]) + ": File too large\n");
+    auto after = Contents(home, records);
+    EXPECT_EQ(after[records[c.failing]], before[records[c.failing]]);
+    // The ones written before it are the new ones.
+    if (c.failing > 0) {
+      EXPECT_NE(after["PACKET/BOOKMARK/MYBBS.000"], before["PACKET/BOOKMARK/MYBBS.000"]);
+    }
+    for (const auto& entry : fs::directory_iterator(home.path()))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary left behind
+  }
+}
+
+// The archiver still finds room for a large archive, but the copy into the
+// upload or reply directory does not: the user is told, the old packet or
+// set stays as it was, and so do the replies.
+TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
+  const struct {
+    const char* name;
+    const char* keys;  // after a reply is written
+    std::string kept;  // the file that must keep its old bytes
+    std::string made;  // a file that must not come into being
+    const char* box;
+  } cases[] = {
+      {"reply packet", "<A-r>y", "upload/MYBBS.rep", "",
+       "Failed to create reply pack! Restoring replies"},
+      {"reply set", "<A-x>", "REPLY/backup/MYBBS.rpl", "REPLY/MYBBS.rpl",
+       "Unexpected error: Failed to save replies. Files are left untouched."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Write_script(home.file("bin/edit"), "printf 'Kept answer\\n' >> \"$1\"\n");
+    // An archive twice the room the program's own files get.
+    Write_script(home.file("bin/pack"), "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
+    Prepare_home(home.path(), [&] {
+      Config.EditorCommand = home.file("bin/edit");
+      Config.ArchiverCommands[1] = home.file("bin/pack");
+    });
+    ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
+    Write_file(home.file(c.kept), "old bytes");
+
+    ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+      run.keys().type("<Enter>r<Enter>");
+      run.keys().call([] { Limit_file_size(100000); });
+      run.keys().type(c.keys);
+      run.keys().call([&] { Write_file(home.file("screen"), Screen_text(run.screen())); });
+    });
+    EXPECT_FALSE(end.Killed);
+    std::string screen = Read_file(home.file("screen"));
+    EXPECT_NE(screen.find(c.box), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Reply pack created."), std::string::npos) << screen;
+    EXPECT_TRUE(Read_file(home.file(c.kept)) == "old bytes");
+    if (!c.made.empty()) {
+      EXPECT_FALSE(fs::exists(home.file(c.made)));
+    }
+    std::string text = Read_file(home.file("REPWORK/0.txt"));
+    EXPECT_NE(text.find("Kept answer\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(home.file("REPWORK/0.hdr")));
+    for (const char* dir : {"upload", "REPLY"})
+      for (const auto& entry : fs::directory_iterator(home.file(dir)))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
