@@ -139,7 +139,7 @@ void Check_downloads() {
   }
 }
 
-bool Unpack_packet(const std::string& name) {
+UnpackResult Unpack_packet(const std::string& name) {
   // Files left in TempDir would pass for the packet's own: a directory that
   // cannot be emptied or written (a read-only home) stops the program with
   // its reason rather than showing another packet or calling this one broken.
@@ -152,6 +152,7 @@ bool Unpack_packet(const std::string& name) {
   PacketArchiveType = Detect_archive_type(packet);
   Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
   Write_centered("Unpacking " + name + "..", 9);
-  Run_unpacker(packet, Config.TempDir, Config.PacketDir, PacketArchiveType);
-  return Count_dir_files(Config.TempDir) > 0;
+  UnpackResult result = Run_unpacker(packet, Config.TempDir, Config.PacketDir, PacketArchiveType);
+  if (result != UnpackResult::Unpacked) return result;
+  return Count_dir_files(Config.TempDir) > 0 ? UnpackResult::Unpacked : UnpackResult::Empty;
 }

@@ -109,8 +109,13 @@ void Unpack_reply_set(const std::string& bbs_id) {
     return;
   }
   Begin_store_copy();
-  Run_unpacker(set, Config.RepWorkDir, Config.ReplyDir, type);
+  UnpackResult result = Run_unpacker(set, Config.RepWorkDir, Config.ReplyDir, type);
   End_store_copy();
+  // A set that would not unpack whole is not taken in part.
+  if (result != UnpackResult::Unpacked) {
+    Empty_reply_store();
+    Message_box("Reply file corrupted! Check backup directory.");
+  }
   Load_replyindex();
 }
 
