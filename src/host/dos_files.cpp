@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <map>
 
 #include "host/fatal.h"
 
@@ -34,9 +33,10 @@ struct Listing {
   ino_t Inode;
   timespec Modified;
   timespec Changed;
-  // Upper-cased name -> the lexically smallest entry of that name, so two
-  // names differing only in case always resolve the same way.
-  std::map<std::string, std::string> Names;
+  // The entries in the order of their upper-cased names; of names that
+  // differ only in case just the lexically smallest, so that they always
+  // resolve the same way.
+  std::vector<std::string> Names;
 };
 
 constexpr std::size_t KeptListings = 8;
@@ -47,10 +47,10 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-std::string Folded(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) c = Fold(c);
-  return folded;
+bool Folded_less(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
+  });
 }
 
 const Listing* Kept_listing(const struct stat& st) {
@@ -61,24 +61,10 @@ const Listing* Kept_listing(const struct stat& st) {
   return nullptr;
 }
 
-// Reads the directory; keeps the listing unless it may already be stale.
-std::optional<Listing> Read_listing(const std::string& dir, const struct stat& st) {
-  timespec began{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    auto [it, added] = listing.Names.try_emplace(Folded(name), name);
-    if (!added && name < it->second) it->second = name;
-  }
-  ::closedir(d);
-  if (Before(st.st_mtim, began) && Before(st.st_ctim, began)) {
-    if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-    Listings.push_back(listing);
-  }
-  return listing;
+std::optional<std::string> Look_up(const Listing& listing, const std::string& component) {
+  auto it = std::lower_bound(listing.Names.begin(), listing.Names.end(), component, Folded_less);
+  if (it == listing.Names.end() || !Same_name_ignoring_case(*it, component)) return std::nullopt;
+  return *it;
 }
 
 // The entry of `dir` whose name equals `component` ignoring case, if any.
@@ -86,16 +72,28 @@ std::optional<std::string> Find_in_directory(const std::string& dir, const std::
   const std::string path = dir.empty() ? "." : dir;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  std::optional<Listing> read;
-  const Listing* listing = Kept_listing(st);
-  if (!listing) {
-    read = Read_listing(path, st);
-    if (!read) return std::nullopt;
-    listing = &*read;
+  if (const Listing* kept = Kept_listing(st)) return Look_up(*kept, component);
+
+  timespec began{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return std::nullopt;
+  Listing listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
+  while (dirent* e = ::readdir(d)) listing.Names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(listing.Names.begin(), listing.Names.end(), [](const std::string& a, const std::string& b) {
+    return Folded_less(a, b) || (!Folded_less(b, a) && a < b);
+  });
+  auto alike = [](const std::string& a, const std::string& b) { return Same_name_ignoring_case(a, b); };
+  listing.Names.erase(std::unique(listing.Names.begin(), listing.Names.end(), alike), listing.Names.end());
+  listing.Names.shrink_to_fit();
+
+  std::optional<std::string> found = Look_up(listing, component);
+  if (Before(st.st_mtim, began) && Before(st.st_ctim, began)) {
+    if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+    Listings.push_back(std::move(listing));
   }
-  auto it = listing->Names.find(Folded(component));
-  if (it == listing->Names.end()) return std::nullopt;
-  return it->second;
+  return found;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {

@@ -11,5 +11,6 @@ void Free_packet_model() {
   Packet.LastConferenceIndex = 0;
   Packet.HighestConference = 0;
   Packet.MessageCount = 0;
+  Packet.HeaderConferences = HeadersUnknown;
   Packet.ConferenceMessageCounts.fill(0);
 }

@@ -47,7 +47,13 @@ struct PacketModel {
   std::array<uint16_t, MaxConferenceNumber + 1> ConferenceMessageCounts;
   std::vector<MessageIndexEntry> MessageIndex;
   uint16_t MessageCount;
+  // Whether every header inside messages.dat names the conference of its
+  // index entry, as the thread searches find out once: HeadersUnknown
+  // until then.
+  uint8_t HeaderConferences;
 };
+
+enum HeaderConferenceKnowledge : uint8_t { HeadersUnknown = 0, HeadersMatchIndex = 1, HeadersDiffer = 2 };
 
 extern PacketModel Packet;
 

@@ -340,14 +340,14 @@ void Run_reader(int first) {
     Run_time_error("open", Current_directory() + "/messages.dat");
   Reader.ReaderQuit = 0;
   if (first == 1) {
-    Reader.PersonalTotal = static_cast<uint16_t>(Count_personal());
-    Reader.PersonalCount = static_cast<uint16_t>(Count_addressed_to());
+    Count_personal_mail();
+  } else {
+    if (Reader.PersonalCount > MaxPersonalCount) {
+      Reader.PersonalCount = 0;
+      Reader.PersonalTotal = 0;
+    }
+    Build_personal_table();
   }
-  if (Reader.PersonalCount > 750) {
-    Reader.PersonalCount = 0;
-    Reader.PersonalTotal = 0;
-  }
-  Build_personal_table();
   Load_message();
   if (first == 1) Greet();
   Draw_header();

@@ -5,6 +5,7 @@
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
@@ -24,7 +25,7 @@ constexpr int ToWidth = 25;
 // messages.dat of the open packet, as one search sees it.
 class MessagesReader {
  public:
-  MessagesReader() : path_(Config.TempDir.str() + "/messages.dat") { file_.open(path_, DosFile::Mode::Read); }
+  MessagesReader() : path_(Config.TempDir.str() + "/messages.dat"), file_(path_) {}
 
   bool is_open() const { return file_.is_open(); }
   const std::string& path() const { return path_; }
@@ -38,16 +39,14 @@ class MessagesReader {
     int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
     if (block < 2) return false;
     int64_t start = static_cast<int64_t>(block - 1) * QwkBlockSize + offset;
-    if (size_ < 0) size_ = file_.size();
-    if (start + count > size_) return false;
-    failed = !file_.seek(start) || file_.read(out, static_cast<std::size_t>(count)) != static_cast<std::size_t>(count);
-    return !failed;
+    if (file_.read(start, out, static_cast<std::size_t>(count))) return true;
+    failed = file_.failed();
+    return false;
   }
 
  private:
   std::string path_;
-  DosFile file_;
-  int64_t size_ = -1;
+  MessagesFile file_;
 };
 
 int32_t Message_total() {
@@ -74,6 +73,51 @@ std::string Field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
+// Names compare without case, as BBSes treat them and as Find_addressed_to does.
+bool Is_personal_header(const QwkHeader& header, const std::string& user) {
+  return Upper_text(Field(header.From, 25)) == user || Upper_text(Field(header.To, 25)) == user;
+}
+
+// Written by or to `user` (in capitals).
+bool Is_personal(MessagesReader& messages, int32_t i, const std::string& user) {
+  QwkHeader header;
+  Header_of(messages, i, header);
+  return Is_personal_header(header, user);
+}
+
+// Addressed to `wanted` (in capitals), whatever the case of the To field.
+bool Is_addressed_to(MessagesReader& messages, int32_t i, const std::string& wanted) {
+  char to[ToWidth];
+  bool failed = false;
+  if (!messages.read(i, ToOffset, to, ToWidth, failed)) std::memset(to, ' ', sizeof to);
+  return Upper_text(Field(to, ToWidth)) == wanted;
+}
+
+// Whether the index alone tells which messages can be of a conference: so
+// when every header inside the file names its index entry's conference.
+// Found out once per packet; a read that fails leaves it to the search.
+bool Index_tells_conference(MessagesReader& messages) {
+  if (Packet.HeaderConferences == HeadersUnknown) {
+    uint8_t found = HeadersMatchIndex;
+    for (int32_t i = 0; i < Message_total() && found == HeadersMatchIndex; ++i) {
+      QwkHeader header;
+      bool failed = false;
+      if (messages.read(i, 0, &header, QwkBlockSize, failed)) {
+        if (header.Conference != Packet.MessageIndex[static_cast<std::size_t>(i)].Conference) found = HeadersDiffer;
+      } else if (failed) {
+        return false;
+      }
+    }
+    Packet.HeaderConferences = found;
+  }
+  return Packet.HeaderConferences == HeadersMatchIndex;
+}
+
+// Whether the search for conference c can pass message i by without its header.
+bool Passed_by(bool by_index, int32_t i, uint16_t conference) {
+  return by_index && Packet.MessageIndex[static_cast<std::size_t>(i)].Conference != conference;
+}
+
 }  // namespace
 
 void Leave_message(int32_t i) {
@@ -89,38 +133,34 @@ void Leave_message(int32_t i) {
 int32_t Find_personal(int32_t start) {
   MessagesReader messages;
   Require_open(messages);
-  // Names compare without case, as BBSes treat them and as Find_addressed_to does.
   const std::string user = Upper_text(Packet.UserName.str());
-  for (int32_t i = std::max(start, 0); i < Message_total(); ++i) {
-    QwkHeader header;
-    Header_of(messages, i, header);
-    if (Upper_text(Field(header.From, 25)) == user || Upper_text(Field(header.To, 25)) == user) return i;
-  }
+  for (int32_t i = std::max(start, 0); i < Message_total(); ++i)
+    if (Is_personal(messages, i, user)) return i;
   return -1;
 }
 
 int32_t Find_addressed_to(int32_t start, const std::string& name) {
   MessagesReader messages;
   const std::string wanted = Upper_text(name);
-  for (int32_t i = std::max(start, 0); i < Message_total(); ++i) {
-    char to[ToWidth];
-    bool failed = false;
-    if (!messages.read(i, ToOffset, to, ToWidth, failed)) std::memset(to, ' ', sizeof to);
-    if (Upper_text(Field(to, ToWidth)) == wanted) return i;
-  }
+  for (int32_t i = std::max(start, 0); i < Message_total(); ++i)
+    if (Is_addressed_to(messages, i, wanted)) return i;
   return -1;
 }
 
 int32_t Count_personal() {
+  MessagesReader messages;
+  Require_open(messages);
+  const std::string user = Upper_text(Packet.UserName.str());
   int32_t count = 0;
-  for (int32_t i = Find_personal(0); i >= 0; i = Find_personal(i + 1)) ++count;
+  for (int32_t i = 0; i < Message_total(); ++i) count += Is_personal(messages, i, user) ? 1 : 0;
   return count;
 }
 
 int32_t Count_addressed_to() {
-  const std::string user = Packet.UserName.str();
+  MessagesReader messages;
+  const std::string wanted = Upper_text(Packet.UserName.str());
   int32_t count = 0;
-  for (int32_t i = Find_addressed_to(0, user); i >= 0; i = Find_addressed_to(i + 1, user)) ++count;
+  for (int32_t i = 0; i < Message_total(); ++i) count += Is_addressed_to(messages, i, wanted) ? 1 : 0;
   return count;
 }
 
@@ -141,15 +181,44 @@ void Build_personal_table() {
   const std::size_t count = Reader.PersonalCount;
   if (count == 0) return;
   PersonalTable.reserve(count);
-  const std::string user = Packet.UserName.str();
+  const std::string wanted = Upper_text(Packet.UserName.str());
   MessagesReader messages;
   Require_open(messages);
   // The count was taken when the reader started; the table never grows past it.
-  for (int32_t i = Find_addressed_to(0, user); i >= 0 && PersonalTable.size() < count;
-       i = Find_addressed_to(i + 1, user)) {
+  for (int32_t i = 0; i < Message_total() && PersonalTable.size() < count; ++i) {
+    if (!Is_addressed_to(messages, i, wanted)) continue;
     QwkHeader header;
     Header_of(messages, i, header);
     PersonalTable.push_back(Make_personal_entry(header, static_cast<uint16_t>(i)));
+  }
+}
+
+void Count_personal_mail() {
+  PersonalTable.clear();
+  // Untouched room costs no memory; growing by copies would.
+  PersonalTable.reserve(MaxPersonalCount);
+  MessagesReader messages;
+  Require_open(messages);
+  const std::string user = Upper_text(Packet.UserName.str());
+  int32_t total = 0, addressed = 0;
+  uint8_t conferences = HeadersMatchIndex;
+  for (int32_t i = 0; i < Message_total(); ++i) {
+    QwkHeader header;
+    bool inside = Header_of(messages, i, header);
+    if (Is_personal_header(header, user)) ++total;
+    if (inside && header.Conference != Packet.MessageIndex[static_cast<std::size_t>(i)].Conference)
+      conferences = HeadersDiffer;
+    if (!Is_addressed_to(messages, i, user)) continue;
+    ++addressed;
+    if (addressed <= MaxPersonalCount) PersonalTable.push_back(Make_personal_entry(header, static_cast<uint16_t>(i)));
+  }
+  Packet.HeaderConferences = conferences;
+  Reader.PersonalTotal = static_cast<uint16_t>(total);
+  Reader.PersonalCount = static_cast<uint16_t>(addressed);
+  if (Reader.PersonalCount > MaxPersonalCount) {
+    Reader.PersonalCount = 0;
+    Reader.PersonalTotal = 0;
+    std::vector<PersonalEntry>().swap(PersonalTable);
   }
 }
 
@@ -164,8 +233,10 @@ int32_t Find_follower(uint16_t conference, int32_t number, int32_t k) {
   if (start < 0) return -1;
   MessagesReader messages;
   Require_open(messages);
+  const bool by_index = Index_tells_conference(messages);
   int32_t found = 0;
   for (int32_t i = start; i < Message_total(); ++i) {
+    if (Passed_by(by_index, i, conference)) continue;
     QwkHeader header;
     if (!Header_of(messages, i, header) || header.Conference != conference) continue;
     if (Qwk_number(header.Reference, sizeof header.Reference) != number) continue;
@@ -179,7 +250,9 @@ int32_t Find_by_number(uint16_t conference, int32_t number) {
   if (start < 0) return -1;
   MessagesReader messages;
   Require_open(messages);
+  const bool by_index = Index_tells_conference(messages);
   for (int32_t i = start; i < Message_total(); ++i) {
+    if (Passed_by(by_index, i, conference)) continue;
     QwkHeader header;
     if (!Header_of(messages, i, header) || header.Conference != conference) continue;
     if (Qwk_number(header.Number, sizeof header.Number) == number) return i;

@@ -56,6 +56,16 @@ int32_t Count_addressed_to();
 // Fills PersonalTable with up to PersonalCount entries; empty when it is 0.
 void Build_personal_table();
 
+// The personal list holds at most this many messages; with more addressed
+// to the user it shows none, and both counts are 0.
+constexpr uint16_t MaxPersonalCount = 750;
+
+// PersonalTotal, PersonalCount and PersonalTable for a packet opened the
+// first time, in one walk over the headers: the counts as Count_personal
+// and Count_addressed_to take them, held to MaxPersonalCount, and the table
+// Build_personal_table then makes.
+void Count_personal_mail();
+
 // The entry of message `index` from its header block.
 PersonalEntry Make_personal_entry(const QwkHeader& header, uint16_t index);
 
