@@ -133,16 +133,6 @@ std::string Header_field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
-// Blanks skipped, then the digits; anything else ends the number.
-int32_t Block_count(const QwkHeader& header) {
-  int32_t blocks = 0;
-  std::size_t k = 0;
-  while (k < sizeof header.Blocks && header.Blocks[k] == ' ') ++k;
-  for (; k < sizeof header.Blocks && header.Blocks[k] >= '0' && header.Blocks[k] <= '9'; ++k)
-    blocks = blocks * 10 + (header.Blocks[k] - '0');
-  return blocks;
-}
-
 bool Is_separator(char c) { return c == ' ' || c == QwkLineEnd; }
 
 const char* Find_first(const char* p, const char* end, char a, char b) {
@@ -221,7 +211,7 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
     if (head.size() < QwkBlockSize) continue;  // a header past the end of the file is missing
     QwkHeader header;
     std::memcpy(&header, head.data(), sizeof header);
-    int32_t blocks = Block_count(header);
+    int32_t blocks = Qwk_number(header.Blocks, sizeof header.Blocks);
     std::string_view body;
     if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
 
