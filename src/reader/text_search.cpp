@@ -73,9 +73,9 @@ const UpperTable Upper;
 
 struct Term {
   std::string Text;
-  // The bytes that can start a match in the text: Text[0] and, when case
-  // does not count, the small letter of it.
-  char First, OtherFirst;
+  // The bytes that can begin and end a match in the text: the term's own
+  // and, when case does not count, their small letters.
+  char First, OtherFirst, Last, OtherLast;
 };
 
 struct Query {
@@ -84,13 +84,22 @@ struct Query {
   Term Terms[2];
 };
 
-Term Make_term(std::string text) {
+// The small letter that reads as c when case does not count; c itself when none.
+char Other_case(char c, bool case_sensitive) {
+  if (!case_sensitive)
+    for (int b = 0; b < 256; ++b)
+      if (b != static_cast<uint8_t>(c) && Upper(static_cast<char>(b)) == c) return static_cast<char>(b);
+  return c;
+}
+
+Term Make_term(std::string text, bool case_sensitive) {
   if (text.size() > TermCapacity) text.resize(TermCapacity);
-  Term term{text, 0, 0};
+  Term term{text, 0, 0, 0, 0};
   if (!text.empty()) {
-    term.First = term.OtherFirst = text[0];
-    for (int c = 0; c < 256; ++c)
-      if (c != static_cast<uint8_t>(text[0]) && Upper(static_cast<char>(c)) == text[0]) term.OtherFirst = static_cast<char>(c);
+    term.First = text.front();
+    term.Last = text.back();
+    term.OtherFirst = Other_case(term.First, case_sensitive);
+    term.OtherLast = Other_case(term.Last, case_sensitive);
   }
   return term;
 }
@@ -121,11 +130,11 @@ Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
     std::size_t at = upper.find(word);
     if (at == std::string::npos) continue;
     q.Mode = mode;
-    q.Terms[0] = Make_term(text.substr(0, at));
-    q.Terms[1] = Make_term(text.substr(at + std::strlen(word)));
+    q.Terms[0] = Make_term(text.substr(0, at), q.CaseSensitive);
+    q.Terms[1] = Make_term(text.substr(at + std::strlen(word)), q.CaseSensitive);
     return q;
   }
-  q.Terms[0] = Make_term(text);
+  q.Terms[0] = Make_term(text, q.CaseSensitive);
   return q;
 }
 
@@ -135,10 +144,34 @@ std::string Header_field(const char* field, int width) {
 
 bool Is_separator(char c) { return c == ' ' || c == QwkLineEnd; }
 
-const char* Find_first(const char* p, const char* end, char a, char b) {
-  if (a == b) return static_cast<const char*>(std::memchr(p, a, static_cast<std::size_t>(end - p)));
-  for (; p < end; ++p)
-    if (*p == a || *p == b) return p;
+// Sixteen bytes at a time, as a compiler's vector extension.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 Splat(char c) {
+  Bytes16 v;
+  for (int k = 0; k < 16; ++k) v[k] = static_cast<unsigned char>(c);
+  return v;
+}
+
+// Where the term may start: its first and its last byte in place, each in
+// either case. p and last are the first and the last possible start.
+const char* Next_candidate(const Term& term, const char* p, const char* last) {
+  const std::size_t tail = term.Text.size() - 1;
+  const Bytes16 first_a = Splat(term.First), first_b = Splat(term.OtherFirst);
+  const Bytes16 last_a = Splat(term.Last), last_b = Splat(term.OtherLast);
+  for (; last - p >= 15; p += 16) {
+    Bytes16 head, end;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&end, p + tail, sizeof end);
+    auto hit = ((head == first_a) | (head == first_b)) & ((end == last_a) | (end == last_b));
+    uint64_t low, high;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    if (low) return p + __builtin_ctzll(low) / 8;
+    if (high) return p + 8 + __builtin_ctzll(high) / 8;
+  }
+  for (; p <= last; ++p)
+    if ((*p == term.First || *p == term.OtherFirst) && (p[tail] == term.Last || p[tail] == term.OtherLast)) return p;
   return nullptr;
 }
 
@@ -148,12 +181,11 @@ int32_t Find_in_text(const Term& term, std::string_view text, const Query& q) {
   if (length == 0 || text.size() < length) return -1;
   const char* begin = text.data();
   const char* last = begin + (text.size() - length);  // the last place a match can start
-  const char b = q.CaseSensitive ? term.First : term.OtherFirst;
   for (const char* p = begin; p <= last; ++p) {
-    p = Find_first(p, last + 1, term.First, b);
+    p = Next_candidate(term, p, last);
     if (!p) return -1;
     bool equal = true;
-    for (std::size_t k = 1; k < length && equal; ++k)
+    for (std::size_t k = 1; k + 1 < length && equal; ++k)
       equal = (q.CaseSensitive ? p[k] : Upper(p[k])) == term.Text[k];
     if (!equal) continue;
     if (q.WholeWords) {
