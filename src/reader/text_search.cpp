@@ -1,12 +1,13 @@
 // The search reads messages.dat one message at a time, header then text,
-// through a read-ahead buffer, and looks at each term's first character
-// before it compares the whole term. Only blanks and the E3h line end
-// separate whole words.
+// through a read-ahead buffer, and looks at a term's first and last
+// characters, sixteen places at a time, before it compares the whole term.
+// Only blanks and the E3h line end separate whole words.
 #include "reader/text_search.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ class MessagesReader {
     if (file_.open(path, DosFile::Mode::Read)) size_ = file_.size();
   }
   int64_t size() const { return size_; }
+  // A text too large for the memory left.
+  bool out_of_memory() const { return out_of_memory_; }
 
   // count bytes at offset, fewer at the end of the file; valid until the next call.
   std::string_view bytes(int64_t offset, std::size_t count) {
@@ -45,7 +48,14 @@ class MessagesReader {
     count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - offset));
     if (offset < start_ || offset + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(filled_)) {
       std::size_t want = std::max(count, ReadAhead);
-      if (buffer_.size() < want) buffer_.resize(want);
+      if (buffer_.size() < want) {
+        try {
+          buffer_.resize(want);
+        } catch (const std::bad_alloc&) {
+          out_of_memory_ = true;
+          return {};
+        }
+      }
       start_ = offset;
       filled_ = file_.seek(offset) ? file_.read(buffer_.data(), want) : 0;
       count = std::min(count, filled_);
@@ -60,6 +70,7 @@ class MessagesReader {
   std::vector<char> buffer_;
   int64_t start_ = 0;
   std::size_t filled_ = 0;
+  bool out_of_memory_ = false;
 };
 
 struct UpperTable {
@@ -109,16 +120,22 @@ Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
   Query q{whole_words, case_sensitive, Query::Mode::Single, {}};
   text += ' ';
   bool any = false;
-  const std::pair<const char*, int> options[] = {{"/C ", 0}, {"/NC ", 1}, {"/W ", 2}, {"/NW ", 3}};
-  for (const auto& [option, kind] : options) {
-    std::size_t at = Upper_text(text).find(option);
+  struct Option {
+    const char* Text;
+    bool Query::*Flag;
+    bool Value;
+  };
+  // In this order, so "/NC " wins over "/C " and "/NW " over "/W ".
+  const Option options[] = {{"/C ", &Query::CaseSensitive, true},
+                            {"/NC ", &Query::CaseSensitive, false},
+                            {"/W ", &Query::WholeWords, true},
+                            {"/NW ", &Query::WholeWords, false}};
+  for (const Option& option : options) {
+    std::size_t at = Upper_text(text).find(option.Text);
     if (at == std::string::npos) continue;
     any = true;
-    text.erase(at, std::strlen(option));
-    if (kind == 0) q.CaseSensitive = true;
-    if (kind == 1) q.CaseSensitive = false;
-    if (kind == 2) q.WholeWords = true;
-    if (kind == 3) q.WholeWords = false;
+    text.erase(at, std::strlen(option.Text));
+    q.*option.Flag = option.Value;
   }
   if (!text.empty()) text.pop_back();
   if (any && !text.empty() && text.back() == ' ') text.pop_back();
@@ -246,6 +263,10 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
     int32_t blocks = Qwk_number(header.Blocks, sizeof header.Blocks);
     std::string_view body;
     if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
+    if (messages.out_of_memory()) {
+      Message_box("Out of memory!");
+      return {-1, 0, 0};
+    }
 
     TermMatch one = Match_term(q.Terms[0], header, body, q);
     TermMatch two{false, -1};
