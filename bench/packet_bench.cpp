@@ -5,8 +5,9 @@
 // subject; rendering every message, without and with drawing; and the bytes
 // the terminal backend writes for one line scroll and one page, next to the
 // cells that changed; paging through messages in a terminal (write() calls,
-// bytes and CPU per message); and the CPU the reader's key loop takes while it
-// waits for a key. One line per measurement.
+// bytes and CPU per message); the CPU the reader's key loop takes while it
+// waits for a key; and the text search through every message for a text no
+// message holds, next to grep -c over messages.dat. One line per measurement.
 //
 // The generator and each measurement run in a fresh copy of this program
 // (re-executed from /proc/self/exe) and the parent stays small, so that each
@@ -47,6 +48,7 @@
 #include "reader/reader_loop.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
+#include "reader/text_search.h"
 #include "records/bbs_record.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
@@ -468,6 +470,70 @@ int Measure_idle(const std::string& dir) {
   return 0;
 }
 
+// A text no message holds: the search reads every header and every text.
+constexpr const char* AbsentText = "Amiga 4000 accelerator";
+
+// The best of three runs of grep over messages.dat, as a user would start it.
+double Grep_seconds(const std::vector<const char*>& args, std::string& output) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      setenv("LC_ALL", "C", 1);
+      execvp(args[0], const_cast<char* const*>(args.data()));
+      _exit(127);
+    }
+    close(out[1]);
+    char buffer[256];
+    output.clear();
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    best = std::min(best, Seconds_since(start));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  }
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return best;
+}
+
+// The search through every message for a text none holds, next to grep -c
+// looking for it in messages.dat, both with a warm page cache; best of three.
+int Measure_search() {
+  if (!Load_here()) return 1;
+  Read_raw("messages.dat");
+  struct Mode {
+    const char* Name;
+    bool CaseSensitive;
+    std::vector<const char*> Grep;
+  };
+  const Mode modes[] = {
+      {"search", false, {"grep", "-ci", AbsentText, "messages.dat", nullptr}},
+      {"search /C", true, {"grep", "-c", AbsentText, "messages.dat", nullptr}},
+  };
+  for (const Mode& mode : modes) {
+    double best = 1e9;
+    SearchResult result{};
+    for (int run = 0; run < 3; ++run) {
+      auto start = std::chrono::steady_clock::now();
+      result = Search_messages(AbsentText, 0, false, mode.CaseSensitive);
+      best = std::min(best, Seconds_since(start));
+    }
+    std::string count;
+    double grep = Grep_seconds(mode.Grep, count);
+    if (result.Message != -1 || grep < 0) return 1;
+    std::printf("%-13s %9.3f ms  %d messages, no match; %s %s: %.3f ms (%s lines), %.2f times grep's time\n",
+                mode.Name, best * 1000.0, Packet.MessageCount, mode.Grep[0], mode.Grep[1], grep * 1000.0,
+                count.c_str(), best / grep);
+  }
+  return 0;
+}
+
 // One measurement, in the packet's directory; prints its line.
 int Measure(const std::string& step, const std::string& dir) {
   HeadlessBackend backend;
@@ -526,6 +592,10 @@ int Measure(const std::string& step, const std::string& dir) {
   } else if (step == "idle") {
     Set_backend(nullptr);
     return Measure_idle(dir);
+  } else if (step == "search") {
+    int failed = Measure_search();
+    Set_backend(nullptr);
+    return failed;
   } else {
     return 2;
   }
@@ -565,7 +635,7 @@ int main(int argc, char** argv) {
   TempDir dir;
   int failed = 0;
   for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "render", "render-draw",
-                           "terminal", "paging", "idle"}) {
+                           "terminal", "paging", "idle", "search"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);
       failed = 1;

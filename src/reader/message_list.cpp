@@ -239,8 +239,7 @@ int32_t Message_list(int32_t start, int column, int top, int mode) {
   // The window left by an earlier list belongs to other messages.
   SummaryBase = Load_summary_window(static_cast<uint16_t>(s.Cursor), 0, static_cast<uint16_t>(s.Count));
 
-  std::string title = "Message list";
-  if (s.ConferenceMode) title += " (" + Conference_name(Conference_of(start)) + ")";
+  std::string title = s.ConferenceMode ? "Message list (" + Conference_name(Conference_of(start)) + ")" : "Message list";
   Draw_window(1, top, 80, top + 16, Config.WindowBg, Config.WindowFg, title);
   Settle(s);
   Draw_page(s, column, top);

@@ -1,12 +1,13 @@
 // The search reads messages.dat one message at a time, header then text,
-// through a read-ahead buffer, and looks at each term's first character
-// before it compares the whole term. Only blanks and the E3h line end
-// separate whole words.
+// through a read-ahead buffer, and looks at a term's first and last
+// characters, sixteen places at a time, before it compares the whole term.
+// Only blanks and the E3h line end separate whole words.
 #include "reader/text_search.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ class MessagesReader {
     if (file_.open(path, DosFile::Mode::Read)) size_ = file_.size();
   }
   int64_t size() const { return size_; }
+  // A text too large for the memory left.
+  bool out_of_memory() const { return out_of_memory_; }
 
   // count bytes at offset, fewer at the end of the file; valid until the next call.
   std::string_view bytes(int64_t offset, std::size_t count) {
@@ -45,7 +48,14 @@ class MessagesReader {
     count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - offset));
     if (offset < start_ || offset + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(filled_)) {
       std::size_t want = std::max(count, ReadAhead);
-      if (buffer_.size() < want) buffer_.resize(want);
+      if (buffer_.size() < want) {
+        try {
+          buffer_.resize(want);
+        } catch (const std::bad_alloc&) {
+          out_of_memory_ = true;
+          return {};
+        }
+      }
       start_ = offset;
       filled_ = file_.seek(offset) ? file_.read(buffer_.data(), want) : 0;
       count = std::min(count, filled_);
@@ -60,6 +70,7 @@ class MessagesReader {
   std::vector<char> buffer_;
   int64_t start_ = 0;
   std::size_t filled_ = 0;
+  bool out_of_memory_ = false;
 };
 
 struct UpperTable {
@@ -73,9 +84,9 @@ const UpperTable Upper;
 
 struct Term {
   std::string Text;
-  // The bytes that can start a match in the text: Text[0] and, when case
-  // does not count, the small letter of it.
-  char First, OtherFirst;
+  // The bytes that can begin and end a match in the text: the term's own
+  // and, when case does not count, their small letters.
+  char First, OtherFirst, Last, OtherLast;
 };
 
 struct Query {
@@ -84,13 +95,22 @@ struct Query {
   Term Terms[2];
 };
 
-Term Make_term(std::string text) {
+// The small letter that reads as c when case does not count; c itself when none.
+char Other_case(char c, bool case_sensitive) {
+  if (!case_sensitive)
+    for (int b = 0; b < 256; ++b)
+      if (b != static_cast<uint8_t>(c) && Upper(static_cast<char>(b)) == c) return static_cast<char>(b);
+  return c;
+}
+
+Term Make_term(std::string text, bool case_sensitive) {
   if (text.size() > TermCapacity) text.resize(TermCapacity);
-  Term term{text, 0, 0};
+  Term term{text, 0, 0, 0, 0};
   if (!text.empty()) {
-    term.First = term.OtherFirst = text[0];
-    for (int c = 0; c < 256; ++c)
-      if (c != static_cast<uint8_t>(text[0]) && Upper(static_cast<char>(c)) == text[0]) term.OtherFirst = static_cast<char>(c);
+    term.First = text.front();
+    term.Last = text.back();
+    term.OtherFirst = Other_case(term.First, case_sensitive);
+    term.OtherLast = Other_case(term.Last, case_sensitive);
   }
   return term;
 }
@@ -100,16 +120,22 @@ Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
   Query q{whole_words, case_sensitive, Query::Mode::Single, {}};
   text += ' ';
   bool any = false;
-  const std::pair<const char*, int> options[] = {{"/C ", 0}, {"/NC ", 1}, {"/W ", 2}, {"/NW ", 3}};
-  for (const auto& [option, kind] : options) {
-    std::size_t at = Upper_text(text).find(option);
+  struct Option {
+    const char* Text;
+    bool Query::*Flag;
+    bool Value;
+  };
+  // In this order, so "/NC " wins over "/C " and "/NW " over "/W ".
+  const Option options[] = {{"/C ", &Query::CaseSensitive, true},
+                            {"/NC ", &Query::CaseSensitive, false},
+                            {"/W ", &Query::WholeWords, true},
+                            {"/NW ", &Query::WholeWords, false}};
+  for (const Option& option : options) {
+    std::size_t at = Upper_text(text).find(option.Text);
     if (at == std::string::npos) continue;
     any = true;
-    text.erase(at, std::strlen(option));
-    if (kind == 0) q.CaseSensitive = true;
-    if (kind == 1) q.CaseSensitive = false;
-    if (kind == 2) q.WholeWords = true;
-    if (kind == 3) q.WholeWords = false;
+    text.erase(at, std::strlen(option.Text));
+    q.*option.Flag = option.Value;
   }
   if (!text.empty()) text.pop_back();
   if (any && !text.empty() && text.back() == ' ') text.pop_back();
@@ -121,11 +147,11 @@ Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
     std::size_t at = upper.find(word);
     if (at == std::string::npos) continue;
     q.Mode = mode;
-    q.Terms[0] = Make_term(text.substr(0, at));
-    q.Terms[1] = Make_term(text.substr(at + std::strlen(word)));
+    q.Terms[0] = Make_term(text.substr(0, at), q.CaseSensitive);
+    q.Terms[1] = Make_term(text.substr(at + std::strlen(word)), q.CaseSensitive);
     return q;
   }
-  q.Terms[0] = Make_term(text);
+  q.Terms[0] = Make_term(text, q.CaseSensitive);
   return q;
 }
 
@@ -133,22 +159,36 @@ std::string Header_field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
-// Blanks skipped, then the digits; anything else ends the number.
-int32_t Block_count(const QwkHeader& header) {
-  int32_t blocks = 0;
-  std::size_t k = 0;
-  while (k < sizeof header.Blocks && header.Blocks[k] == ' ') ++k;
-  for (; k < sizeof header.Blocks && header.Blocks[k] >= '0' && header.Blocks[k] <= '9'; ++k)
-    blocks = blocks * 10 + (header.Blocks[k] - '0');
-  return blocks;
-}
-
 bool Is_separator(char c) { return c == ' ' || c == QwkLineEnd; }
 
-const char* Find_first(const char* p, const char* end, char a, char b) {
-  if (a == b) return static_cast<const char*>(std::memchr(p, a, static_cast<std::size_t>(end - p)));
-  for (; p < end; ++p)
-    if (*p == a || *p == b) return p;
+// Sixteen bytes at a time, as a compiler's vector extension.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 Splat(char c) {
+  Bytes16 v;
+  for (int k = 0; k < 16; ++k) v[k] = static_cast<unsigned char>(c);
+  return v;
+}
+
+// Where the term may start: its first and its last byte in place, each in
+// either case. p and last are the first and the last possible start.
+const char* Next_candidate(const Term& term, const char* p, const char* last) {
+  const std::size_t tail = term.Text.size() - 1;
+  const Bytes16 first_a = Splat(term.First), first_b = Splat(term.OtherFirst);
+  const Bytes16 last_a = Splat(term.Last), last_b = Splat(term.OtherLast);
+  for (; last - p >= 15; p += 16) {
+    Bytes16 head, end;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&end, p + tail, sizeof end);
+    auto hit = ((head == first_a) | (head == first_b)) & ((end == last_a) | (end == last_b));
+    uint64_t low, high;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    if (low) return p + __builtin_ctzll(low) / 8;
+    if (high) return p + 8 + __builtin_ctzll(high) / 8;
+  }
+  for (; p <= last; ++p)
+    if ((*p == term.First || *p == term.OtherFirst) && (p[tail] == term.Last || p[tail] == term.OtherLast)) return p;
   return nullptr;
 }
 
@@ -158,12 +198,11 @@ int32_t Find_in_text(const Term& term, std::string_view text, const Query& q) {
   if (length == 0 || text.size() < length) return -1;
   const char* begin = text.data();
   const char* last = begin + (text.size() - length);  // the last place a match can start
-  const char b = q.CaseSensitive ? term.First : term.OtherFirst;
   for (const char* p = begin; p <= last; ++p) {
-    p = Find_first(p, last + 1, term.First, b);
+    p = Next_candidate(term, p, last);
     if (!p) return -1;
     bool equal = true;
-    for (std::size_t k = 1; k < length && equal; ++k)
+    for (std::size_t k = 1; k + 1 < length && equal; ++k)
       equal = (q.CaseSensitive ? p[k] : Upper(p[k])) == term.Text[k];
     if (!equal) continue;
     if (q.WholeWords) {
@@ -221,9 +260,13 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
     if (head.size() < QwkBlockSize) continue;  // a header past the end of the file is missing
     QwkHeader header;
     std::memcpy(&header, head.data(), sizeof header);
-    int32_t blocks = Block_count(header);
+    int32_t blocks = Qwk_number(header.Blocks, sizeof header.Blocks);
     std::string_view body;
     if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
+    if (messages.out_of_memory()) {
+      Message_box("Out of memory!");
+      return {-1, 0, 0};
+    }
 
     TermMatch one = Match_term(q.Terms[0], header, body, q);
     TermMatch two{false, -1};

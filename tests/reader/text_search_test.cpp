@@ -20,6 +20,7 @@ PacketBuilder Pets() {
   };
   for (const char* text : texts) p.message({.Subject = "Pets", .Text = text});
   p.message({.From = "JOE", .To = "SYSOP", .Text = "plain"});
+  p.message({.Text = "A long line of text before the word sm\x94rg\x86sbord appears"});
   return p;
 }
 
@@ -67,6 +68,7 @@ TEST(TextSearch, FindsTheNextMessageWithTheText) {
       {1, "z /W cat", 5},        {5, "z /W cat", 6},        {0, "z cat AND dog", 2},   {2, "z cat AND dog", 7},
       {0, "z cat and dog", 2},   {2, "z cat OR dog", 3},    {3, "z bird OR cat", 4},   {0, "z joe => sysop", 8},
       {0, "z Pets", 1},          {0, "z zebra", -1},        {8, "z cat", -1},          {0, "z /W /NW cats", 2},
+      {0, "z SMÖRGÅSBORD", 9},   {0, "z smörgåsbord /C", 9}, {0, "z Smörgåsbord /C", -1},
   };
   for (const Case& c : cases) {
     Outcome o = One_search(c.From, c.Line);
