@@ -16,6 +16,7 @@
 #include "reader/pull_down_menus.h"
 #include "reader/reader_words.h"
 #include "replies/macro_expansion.h"
+#include "replies/reply_list_words.h"
 #include "replies/reply_words.h"
 #include "state/program_state.h"
 #include "setup/setup_screens.h"
@@ -32,6 +33,7 @@ void Connect_subsystems() {
   Add_command_words(List_command_words());
   Add_command_words(File_command_words());
   Add_command_words(Reply_command_words());
+  Add_command_words(Reply_list_command_words());
   Add_command_words(Frame_command_words());
   Add_command_words(Setup_command_words());
   Add_command_words(Cd_player_words());

@@ -1,0 +1,131 @@
+// The window spans (5, DialogTop + 2) to (75, DialogTop + 9); item i on row
+// DialogTop + 4 + i from column 7, values in their brackets from column 23
+// (conference) or 24. Subject and receiver are stored as typed.
+#include "replies/reply_header_dialog.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/fatal.h"
+#include "host/replace_file.h"
+#include "reader/area_selection.h"
+#include "reader/reader_screen.h"
+#include "replies/reply_store.h"
+#include "state/config_record.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/text_field.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr int ItemCount = 4;
+
+struct HeaderFields {
+  std::string Receiver, Subject;
+  uint16_t Conference;
+  bool Public;
+};
+
+std::string Right_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void Put_field(char* field, std::size_t width, const std::string& value) {
+  std::memcpy(field, Pad_text(value, static_cast<int>(width)).data(), width);
+}
+
+void Draw_item(int item, bool selected, const HeaderFields& f) {
+  Text_color(selected ? Config.WindowHighlight : Config.WindowFg);
+  Text_background(Config.WindowBg);
+  const int row = DialogTop + 4 + item;
+  switch (item) {
+    case 0:
+      Write_at(7, row, "Conference     [    ]");
+      Write_at(23, row, Right_aligned(std::to_string(f.Conference), 3));
+      break;
+    case 1:
+      Write_at(7, row, "Subject        [                           ]");
+      Write_at(24, row, f.Subject);
+      break;
+    case 2:
+      Write_at(7, row, "Receiver       [                           ]");
+      Write_at(24, row, f.Receiver);
+      break;
+    case 3: Write_at(7, row, f.Public ? "Public " : "Private"); break;
+  }
+}
+
+void Draw_items(int selected, const HeaderFields& f) {
+  for (int item = 0; item < ItemCount; ++item) Draw_item(item, item == selected, f);
+}
+
+void Draw_dialog(int selected, const HeaderFields& f) {
+  Draw_window(5, DialogTop + 2, 75, DialogTop + 9, Config.WindowBg, Config.WindowFg, "Edit header");
+  Draw_items(selected, f);
+}
+
+std::string Edit_text(int row, const std::string& value) {
+  Text_color(Config.WindowHighlight);
+  Text_background(Config.WindowBg);
+  return Text_field(24, row, 25, value);
+}
+
+void Write_header(const ReplyHeader& entry) {
+  const std::string path = Reply_header_path(entry.Number);
+  if (!Replace_file(path, std::string(reinterpret_cast<const char*>(&entry), sizeof entry)))
+    Run_time_error("write", path);
+}
+
+}  // namespace
+
+void Edit_replyheader(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= ReplyIndex.size()) return;
+  ReplyHeader copy = ReplyIndex[static_cast<std::size_t>(index)];
+  QwkHeader& h = copy.Block;
+  HeaderFields f{Trim_right(std::string(h.To, sizeof h.To), sizeof h.To),
+                 Trim_right(std::string(h.Subject, sizeof h.Subject), sizeof h.Subject), h.Conference, h.Status != '+'};
+  int selected = 0;
+  Draw_dialog(selected, f);
+  for (bool done = false; !done;) {
+    switch (Read_key()) {
+      case Key::Esc: done = true; break;
+      case Key::Down:
+        if (selected < ItemCount - 1) ++selected;
+        break;
+      case Key::Up:
+        if (selected > 0) --selected;
+        break;
+      case Key::Enter:
+      case ' ':
+        switch (selected) {
+          case 0: {
+            int chosen = Select_conference(10, DialogTop + 1, f.Conference);
+            // A reply moved to another conference refers to nothing there.
+            if (chosen >= 0 && chosen != f.Conference) {
+              f.Conference = static_cast<uint16_t>(chosen);
+              std::memset(h.Reference, ' ', sizeof h.Reference);
+            }
+            Redraw_text();
+            Draw_dialog(selected, f);
+            break;
+          }
+          case 1: f.Subject = Edit_text(DialogTop + 5, f.Subject); break;
+          case 2: f.Receiver = Edit_text(DialogTop + 6, f.Receiver); break;
+          case 3: f.Public = !f.Public; break;
+        }
+        break;
+      default: continue;
+    }
+    Draw_items(selected, f);
+  }
+  Put_field(h.To, sizeof h.To, f.Receiver);
+  Put_field(h.Subject, sizeof h.Subject, f.Subject);
+  h.Conference = f.Conference;
+  Put_field(h.Number, sizeof h.Number, std::to_string(f.Conference));
+  h.Status = f.Public ? ' ' : '+';
+  ReplyIndex[static_cast<std::size_t>(index)] = copy;
+  Write_header(copy);
+  Load_replyindex();
+  Redraw_screen();
+}

@@ -1,0 +1,194 @@
+// The list window spans (2, DialogTop + 1) to (79, DialogTop + 16); up to
+// 12 replies on rows DialogTop + 2 .., one 75-character line each from
+// column 4: receiver at 1, subject at 28, conference and its name at 56.
+// Rows, cursor and top are those of the shared list keys.
+#include "replies/reply_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/dos_files.h"
+#include "host/process.h"
+#include "host/user_text.h"
+#include "qwk/packet_model.h"
+#include "reader/message_render.h"
+#include "reader/reader_screen.h"
+#include "reader/reader_state.h"
+#include "reader/text_viewer.h"
+#include "replies/reply_header_dialog.h"
+#include "replies/reply_store.h"
+#include "state/config_record.h"
+#include "ui/file_utils.h"
+#include "ui/keyboard.h"
+#include "ui/list_key.h"
+#include "ui/screen.h"
+#include "ui/text_utils.h"
+
+namespace {
+
+constexpr int MaxRows = 12;
+constexpr int LineWidth = 75;
+
+std::string Field(const char* field, int width) { return Trim_right(std::string(field, static_cast<std::size_t>(width)), width); }
+
+std::string Conference_name(const std::string& number_text) {
+  int32_t number = 0;
+  if (!Read_number(number_text, number)) return "";
+  for (const Conference& c : Packet.ConferenceTable)
+    if (c.Number == number) return c.Name.str();
+  return "";
+}
+
+std::string List_line(const ReplyHeader& reply) {
+  const QwkHeader& h = reply.Block;
+  std::string line(LineWidth, ' ');
+  auto place = [&line](std::size_t column, const std::string& text) {
+    line.replace(column - 1, std::min(text.size(), LineWidth - (column - 1)), text.substr(0, LineWidth - (column - 1)));
+  };
+  std::string conference = Field(h.Number, 7);
+  int room = std::max(16 - static_cast<int>(conference.size()), 0);
+  place(1, Field(h.To, 25));
+  place(28, Field(h.Subject, 25));
+  place(56, conference + " (" + Conference_name(conference).substr(0, static_cast<std::size_t>(room)) + ")");
+  return line;
+}
+
+void Draw_rows(int16_t cursor, int16_t top, int rows) {
+  for (int i = 0; i < rows; ++i) {
+    const int entry = top + i;
+    Text_color(entry == cursor ? Config.WindowHighlight : Config.WindowFg);
+    Text_background(Config.WindowBg);
+    std::string line = entry < ReplyCount && entry < static_cast<int>(ReplyIndex.size())
+                           ? List_line(ReplyIndex[static_cast<std::size_t>(entry)])
+                           : std::string(LineWidth, ' ');
+    Write_at(4, DialogTop + i + 2, line);
+  }
+}
+
+void Draw_list(int16_t cursor, int16_t top, int rows) {
+  Wait_retrace();
+  Draw_window(2, DialogTop + 1, 79, DialogTop + 16, Config.WindowBg, Config.WindowFg, "Replies");
+  Write_centered("[enter] - view  *  [e] - edit  *  [h] - edit header  *  [del] - delete", DialogTop + 15);
+  Draw_rows(cursor, top, rows);
+}
+
+void No_replies() {
+  Draw_window(10, DialogTop + 4, 70, DialogTop + 8, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("No replies written.", DialogTop + 6);
+  Read_key();
+  Skip_second_key();
+  Redraw_text();
+}
+
+bool Confirm_delete() {
+  Draw_window(20, DialogTop + 5, 60, DialogTop + 9, Config.WindowBg, Config.WindowFg, "Delete reply");
+  Write_centered("Are you sure? (y/N)", DialogTop + 7);
+  uint8_t key = Read_key();
+  Skip_second_key();
+  return key == 'y' || key == 'Y';
+}
+
+// The editor sees the text in the user's charset; the store keeps CP437.
+void Edit_in_user_charset(const std::string& path) {
+  Rewrite_file_for_user(path);
+  Run_command(Config.EditorCommand.str() + " " + Shell_quote(path), ChildMode::Interactive);
+  Rewrite_file_from_user(path);
+}
+
+}  // namespace
+
+void Edit_replytext(int n) {
+  {
+    DirGuard back;
+    Change_directory(Config.ProgramDir);
+    Edit_in_user_charset(Reply_text_path(n));
+  }
+  Update_blockcount(n);
+}
+
+bool Load_replyview(int n) {
+  QwkHeader& header = Reader.MessageView.Header;
+  DosFile file(Reply_header_path(n), DosFile::Mode::Read);
+  QwkHeader read{};
+  if (!file.is_open() || file.read(&read, sizeof read) != sizeof read) {
+    Message_box("File not found!");
+    return false;
+  }
+  header = read;
+  MessageViewData& view = Reader.MessageView;
+  view.Number = " reply ";
+  std::string date = Field(header.Date, 8);
+  if (Config.EuropeanDates == 1 && date.size() >= 8) date = date.substr(3, 2) + "." + date.substr(0, 2) + "." + date.substr(6, 2);
+  view.Date = date;
+  view.Time = Field(header.Time, 5);
+  view.To = Field(header.To, 25);
+  view.From = Field(header.From, 25);
+  view.Subject = Field(header.Subject, 25);
+  view.ShownSubject = view.Subject.str();
+  std::string reference = Field(header.Reference, 8);
+  view.Reference = reference == "0" ? std::string("-") : reference;
+  view.AreaName = "Unknown";
+  for (const Conference& c : Packet.ConferenceTable)
+    if (static_cast<uint16_t>(c.Number) == header.Conference && !c.Name.empty()) {
+      view.AreaName = c.Name.str();
+      break;
+    }
+  Reader.LineCount = static_cast<int32_t>(Count_lines(Reply_text_path(n)));
+  return true;
+}
+
+void View_reply(int n) {
+  ShownMessage shown = Keep_shown_message();
+  if (Load_replyview(n)) {
+    Draw_header();
+    View_text_file(Reply_text_path(n), ViewMode::Reply);
+  }
+  Restore_shown_message(std::move(shown));
+  Color_lines();
+  Redraw_screen();
+}
+
+void Reply_list() {
+  int16_t cursor = 0, row = 0, top = 0;
+  const int rows = std::min<int>(MaxRows, ReplyCount);
+  for (;;) {
+    if (ReplyCount == 0 || ReplyIndex.size() < ReplyCount) {
+      No_replies();
+      return;
+    }
+    Draw_list(cursor, top, rows);
+    for (bool again = false; !again;) {
+      uint8_t key = Read_key();
+      if (Alt_pressed() || Ctrl_pressed()) continue;
+      const int n = ReplyIndex[static_cast<std::size_t>(cursor)].Number;
+      again = true;
+      switch (key) {
+        case Key::Esc: return;
+        case Key::Del:
+          if (Confirm_delete()) {
+            Delete_reply(n);
+            if (cursor >= ReplyCount) List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), Key::Up);
+            List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), 0);
+          }
+          break;
+        case Key::Enter:
+        case ' ': View_reply(n); break;
+        case 'e':
+        case 'E':
+          Cursor_on();
+          Edit_replytext(n);
+          Cursor_off();
+          Redraw_screen();
+          break;
+        case 'h':
+        case 'H': Edit_replyheader(cursor); break;
+        default:
+          again = false;
+          if (List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), key) == 1)
+            Draw_rows(cursor, top, rows);
+          break;
+      }
+    }
+  }
+}
