@@ -6,7 +6,9 @@
 
 #include "host/dos_files.h"
 #include "host/video.h"
+#include "state/config_record.h"
 #include "state/program_state.h"
+#include "ui/file_browser.h"
 #include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -65,6 +67,26 @@ void Insert(std::string& text, std::size_t& p, uint8_t key, int maxLength) {
   ++p;
 }
 
+std::string Without_trailing_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Walks the directories until a file is chosen: its bare name in the
+// program directory, its full path anywhere else; Esc gives `initial`.
+std::string Browse(const std::string& initial) {
+  std::string text = "/";
+  while (text.find('/') != std::string::npos) {
+    Draw_window(18, 4, 62, 22, Config.WindowBg, Config.WindowFg, "");
+    text = File_browser(20, 5, Config.WindowFg, Config.WindowBg, Config.WindowHighlight, Config.WindowBg, 17, "");
+    if (text.find('/') != std::string::npos) Change_dir(text);
+  }
+  if (text.empty()) return initial;
+  std::string current = Without_trailing_slash(Current_directory());
+  if (current == Without_trailing_slash(Config.ProgramDir.str())) return text;
+  return (current == "/" ? "" : current) + "/" + text;
+}
+
 int Clamp_length(int maxLength) { return std::clamp(maxLength, 0, MaxFieldLength); }
 
 }  // namespace
@@ -87,8 +109,9 @@ std::string Text_field(int column, int row, int maxLength, const std::string& in
       continue;
     }
     if (key == Key::AltB && Alt_pressed()) {
-      // Browsing for a file name arrives with the file browser; until then Alt-B does nothing.
-      continue;
+      if (Program.InputBrowseEnabled != 1) continue;
+      text = Browse(initial);
+      break;
     }
     if (key >= 32 && key <= 165) {
       Insert(text, p, key, maxLength);

@@ -72,10 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"F1KeepsTheText", 20, "ab", "<F1>c<Enter>", "abc"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(FieldFixture, AltBWithBrowsingEnabledStillIgnoredForNow) {
+TEST_F(FieldFixture, AltBWithBrowsingEnabledAndEscKeepsTheInitialText) {
   Program.InputBrowseEnabled = 1;
-  Type("<A-b>c<Enter>");
-  EXPECT_EQ(Text_field(10, 5, 20, "ab"), "abc");
+  DirGuard back;
+  Type("<A-b><Esc>");
+  EXPECT_EQ(Text_field(10, 5, 20, "ab"), "ab");
+  EXPECT_TRUE(backend.script_done());
 }
 
 TEST_F(FieldFixture, TextFieldDrawsInTheCallersColourAndErasesAfterDeletion) {

@@ -1,0 +1,143 @@
+// The browser works in the current directory; choosing a directory only
+// answers its name, and the text field changes into it and browses again.
+// Hidden entries (names beginning with ".") and symbolic links are not
+// listed, as no directory search of the program finds them.
+#include "ui/file_browser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/cp437.h"
+#include "host/dos_files.h"
+#include "host/video.h"
+#include "ui/keyboard.h"
+#include "ui/list_key.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr std::size_t RowWidth = 41;
+constexpr std::size_t ShownNameLength = 14;
+
+bool Byte_less(const BrowserEntry& a, const BrowserEntry& b) {
+  return std::lexicographical_compare(a.Name.begin(), a.Name.end(), b.Name.begin(), b.Name.end(),
+                                      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+// A name as the list can show it: UTF-8 names in the code page, long ones cut.
+std::string Shown_name(const std::string& name) {
+  std::string shown = Utf8_to_cp437(name);
+  if (shown.size() > ShownNameLength) shown = shown.substr(0, ShownNameLength - 1) + "~";
+  return shown;
+}
+
+BrowserEntry From_dir_entry(const DirEntry& e) {
+  return BrowserEntry{e.Name, Shown_name(e.Name), e.IsDirectory, e.IsDirectory ? 0 : e.Size, e.Time};
+}
+
+void Add_places(std::vector<BrowserEntry>& entries) {
+  const char* home = std::getenv("HOME");
+  std::string h = home ? home : "";
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (!h.empty() && h[0] == '/' && h != "/" && Directory_is_there(h)) entries.push_back({h + "/", "~/", true, 0, 0});
+  entries.push_back({"/", "/", true, 0, 0});
+}
+
+std::string Two_digits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+void Put_line(int column, int row, const std::string& line) {
+  if (row < 1 || row > Video.Rows) return;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    int c = column + static_cast<int>(i);
+    if (c >= 1 && c <= VideoColumns) Video.at(c, row) = Cell{static_cast<uint8_t>(line[i]), TextAttr};
+  }
+}
+
+}  // namespace
+
+std::vector<BrowserEntry> Browser_entries(const std::string& mask, bool list_places) {
+  std::vector<BrowserEntry> entries;
+  if (list_places) Add_places(entries);
+  std::vector<DirEntry> found = Find_files(".", mask, FindKind::FilesAndDirectories);
+
+  std::vector<BrowserEntry> directories;
+  if (Current_directory() != "/" && Matches_dos_mask("..", mask)) directories.push_back({"..", "..", true, 0, 0});
+  for (const DirEntry& e : found)
+    if (e.IsDirectory) directories.push_back(From_dir_entry(e));
+  std::sort(directories.begin(), directories.end(), Byte_less);
+
+  std::vector<BrowserEntry> files;
+  for (const DirEntry& e : found)
+    if (!e.IsDirectory) files.push_back(From_dir_entry(e));
+  std::sort(files.begin(), files.end(), Byte_less);
+
+  entries.insert(entries.end(), directories.begin(), directories.end());
+  entries.insert(entries.end(), files.begin(), files.end());
+  return entries;
+}
+
+std::string Browser_row(const BrowserEntry& entry) {
+  std::string line(80, ' ');
+  line.replace(0, entry.Shown.size(), entry.Shown);
+  if (entry.IsDirectory) {
+    line.replace(17, 5, "<dir>");
+  } else {
+    // The size's last digit stands in position 22.
+    std::string size = std::to_string(entry.Size);
+    line.replace(22 - size.size(), size.size(), size);
+    std::tm local{};
+    ::localtime_r(&entry.Time, &local);
+    std::string date = Two_digits(local.tm_mday) + "." + Two_digits(local.tm_mon + 1) + "." +
+                       std::to_string(local.tm_year + 1900);
+    line.replace(24, date.size(), date);
+    line.replace(36, 5, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  }
+  return line.substr(0, RowWidth);
+}
+
+std::string File_browser(int column, int row, int textFg, int textBg, int highlightFg, int highlightBg, int rows,
+                         const std::string& mask) {
+  const uint8_t attr = TextAttr;
+  std::vector<BrowserEntry> entries = Browser_entries(mask.empty() ? "*.*" : mask, mask.empty());
+  if (entries.empty()) return "";
+  const uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), 65535));
+  const uint16_t visible = static_cast<uint16_t>(std::min<int>(rows, count));
+
+  int16_t cursor = 0, line = 0, top = 0;
+  std::string chosen;
+  bool draw = true;
+  for (;;) {
+    if (draw) {
+      for (int i = 0; i < rows; ++i) {
+        const int index = top + i;
+        const bool at_cursor = index == cursor;
+        Text_color(at_cursor ? highlightFg : textFg);
+        Text_background(at_cursor ? highlightBg : textBg);
+        std::string text(RowWidth, ' ');
+        if (index < count) {
+          const BrowserEntry& entry = entries[static_cast<std::size_t>(index)];
+          text = Browser_row(entry);
+          if (at_cursor) {
+            chosen = entry.Name;
+            if (entry.IsDirectory && chosen.back() != '/') chosen += '/';
+          }
+        }
+        if (column < 41) Put_line(column, row + i, text);
+      }
+    }
+    uint8_t key = Read_key();
+    if (key == Key::Esc) {
+      chosen.clear();
+      break;
+    }
+    if (key == Key::Enter) break;
+    draw = List_key(cursor, line, top, count, visible, key) != 0;
+  }
+  TextAttr = attr;
+  return chosen;
+}

@@ -1,0 +1,153 @@
+// The file browser and browsing from a text field with Alt-B, on real
+// directories, read back from the screen cells and the answers.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "host/dos_files.h"
+#include "host/headless_backend.h"
+#include "host/video.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "support/env_setting.h"
+#include "support/headless_run.h"
+#include "support/temp_dir.h"
+#include "ui/file_browser.h"
+#include "ui/screen.h"
+#include "ui/text_field.h"
+
+namespace {
+
+void Set_time(const std::string& path, int year, int month, int day, int hour, int minute) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+// A directory holding subdirectories B and A and files Z.TXT and Y.TXT,
+// under a home directory of its own; the test runs inside it.
+struct BrowserFixture : ::testing::Test {
+  TempDir root;
+  std::string base = std::filesystem::canonical(root.path()).string();
+  std::string work = base + "/work";
+  EnvSetting home{"HOME", nullptr};
+  DirGuard back;
+  HeadlessBackend backend;
+
+  void SetUp() override {
+    ::setenv("HOME", (base + "/home").c_str(), 1);
+    std::filesystem::create_directories(base + "/home");
+    std::filesystem::create_directories(work + "/B");
+    std::filesystem::create_directories(work + "/A");
+    Write_file(work + "/Z.TXT", "z");
+    Write_file(work + "/Y.TXT", std::string(1234, 'y'));
+    Write_file(work + "/A/IN.TXT", "in a");
+    Set_time(work + "/Y.TXT", 1999, 3, 5, 14, 5);
+    ASSERT_TRUE(Change_directory(work));
+    Set_backend(&backend);
+    Config = ConfigRecord{};
+    Config.WindowFg = 0;
+    Config.WindowBg = 3;
+    Config.WindowHighlight = 15;
+    Config.ProgramDir = work;
+    Set_screenmode(0);
+    Program.InputBrowseEnabled = 1;
+  }
+  void TearDown() override {
+    Set_backend(nullptr);
+    Program.InputBrowseEnabled = 0;
+  }
+
+  std::string Browse(const std::string& keys) {
+    EXPECT_TRUE(backend.type(keys)) << keys;
+    return File_browser(20, 5, 0, 3, 15, 3, 17, "");
+  }
+  // The 41 cells of browser row i (0-based).
+  std::string Row(const VideoMemory& s, int i) {
+    std::string bytes;
+    for (int c = 20; c < 61; ++c) bytes += static_cast<char>(s.at(c, 5 + i).Char);
+    return bytes;
+  }
+};
+
+std::string Pad(const std::string& text, std::size_t n) { return text + std::string(n - text.size(), ' '); }
+
+}  // namespace
+
+TEST_F(BrowserFixture, ListsPlacesThenDirectoriesThenFilesEachByName) {
+  backend.snap("list");
+  Browse("<Esc>");
+  const VideoMemory& s = backend.snapshot("list")->Screen;
+  const std::string dir = std::string(12, ' ') + "<dir>" + std::string(19, ' ');
+  EXPECT_EQ(Row(s, 0), Pad("~/", 5) + dir);
+  EXPECT_EQ(Row(s, 1), Pad("/", 5) + dir);
+  EXPECT_EQ(Row(s, 2), Pad("..", 5) + dir);
+  EXPECT_EQ(Row(s, 3), Pad("A", 5) + dir);
+  EXPECT_EQ(Row(s, 4), Pad("B", 5) + dir);
+  // The size ends in position 22, the date starts at 25, the time at 37.
+  EXPECT_EQ(Row(s, 5), "Y.TXT             1234  05.03.1999  14:05");
+  EXPECT_EQ(Row(s, 6).substr(0, 22), "Z.TXT                1");
+  EXPECT_EQ(Row(s, 7), std::string(41, ' '));
+  EXPECT_EQ(s.at(20, 5).Attr, 0x3F);  // the highlight on the first entry
+  EXPECT_EQ(s.at(60, 5).Attr, 0x3F);
+  EXPECT_EQ(s.at(20, 6).Attr, 0x30);
+  EXPECT_EQ(s.at(20, 21).Attr, 0x30);  // all 17 rows are drawn
+}
+
+TEST_F(BrowserFixture, EnterAnswersTheHighlightedName) {
+  struct Case {
+    const char* keys;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"<Enter>", base + "/home/"}, {"<Down><Enter>", "/"},       {"<Down><Down><Enter>", "../"},
+      {"<Down><Down><Down><Enter>", "A/"},                      {"<End><Up><Enter>", "Y.TXT"},
+      {"<End><Enter>", "Z.TXT"},   {"<Down><Esc>", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Browse(c.keys), c.answer) << c.keys;
+}
+
+TEST_F(BrowserFixture, NoParentAtTheRootAndAMaskThatMatchesNothingListsNothing) {
+  EXPECT_EQ(File_browser(20, 5, 0, 3, 15, 3, 17, "*.xyz"), "");
+  EXPECT_TRUE(backend.script_done());
+  ASSERT_TRUE(Change_directory("/"));
+  std::vector<BrowserEntry> entries = Browser_entries("*.*", true);
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[1].Name, "/");
+  for (std::size_t i = 2; i < entries.size(); ++i) EXPECT_NE(entries[i].Name, "..");
+}
+
+// Alt-B in a text field: directories are walked until a file is chosen.
+TEST_F(BrowserFixture, TextFieldBrowsesToAFile) {
+  struct Case {
+    const char* keys;
+    std::string answer;
+    std::string directory_after;
+  };
+  const Case cases[] = {
+      {"<A-b><End><Enter>", "Z.TXT", "/work"},                         // in the program directory: bare name
+      {"<A-b><Down><Down><Down><Enter><End><Enter>", base + "/work/A/IN.TXT", "/work/A"},
+      {"<A-b><Down><Down><Enter><Esc>", "start", ""},                  // Esc keeps the text, stays where it went
+      {"<A-b><Down><Enter><Esc>", "start", "/"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Change_directory(work));
+    ASSERT_TRUE(backend.type(c.keys));
+    EXPECT_EQ(Text_field(7, 10, 67, "start"), c.answer) << c.keys;
+    EXPECT_EQ(Current_directory(), c.directory_after == "/" ? "/" : base + c.directory_after) << c.keys;
+  }
+}
+
+TEST_F(BrowserFixture, AltBWithoutBrowsingDoesNothing) {
+  Program.InputBrowseEnabled = 0;
+  ASSERT_TRUE(backend.type("<A-b>c<Enter>"));
+  EXPECT_EQ(Text_field(7, 10, 67, "ab"), "abc");
+}
