@@ -1,4 +1,5 @@
 # make run: install what is missing, build, start Zantrel in ./demo-home
+# make install (PREFIX=/usr/local), make deb: the program as users install it
 # make test: install what is missing, build, then run every test in a plain
 #   and a sanitizer build, and every fuzz target for a few seconds
 # make fuzz: every fuzz target for FUZZ_SECONDS (default half an hour) each,
@@ -8,7 +9,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 1800
 
-.PHONY: run test build bench fuzz clean
+.PHONY: run test build bench fuzz install deb clean
 
 build:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -31,6 +32,19 @@ test:
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	./scripts/fuzz.sh
 
+PREFIX ?= /usr/local
+
+install:
+	cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTREL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	ninja -C build-install zantrel
+	cmake --install build-install
+
+deb:
+	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANTREL_BENCH=OFF -DZANTREL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	ninja -C build-deb zantrel
+	cd build-deb && cpack -G DEB
+	@ls build-deb/*.deb
+
 bench:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTREL_BENCH=ON
 	ninja -C build packet_bench open_bench
@@ -41,4 +55,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CORPUS="$(CURDIR)/build-fuzz/corpus" ./scripts/fuzz.sh
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-deb build-install build-fuzz

@@ -1,5 +1,6 @@
 // zantrel: the offline QWK mail reader. No arguments but --help and
-// --version; ZANTREL_HOME names the program directory to run in.
+// --version. The program directory (its home) is ZANTREL_HOME; else the
+// current directory when it holds zantrel.cnf; else $XDG_DATA_HOME/zantrel.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,8 +22,9 @@ namespace {
 int Usage(std::FILE* out) {
   std::fprintf(out,
                "Usage: zantrel [--help | --version]\n"
-               "An offline reader for QWK mail packets. It runs in the current directory,\n"
-               "or in $ZANTREL_HOME when that is set, and keeps zantrel.cnf there.\n");
+               "An offline reader for QWK mail packets. It keeps zantrel.cnf and its mail in\n"
+               "$ZANTREL_HOME when that is set; else in the current directory when it holds\n"
+               "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n");
   return out == stdout ? 0 : 2;
 }
 
@@ -34,6 +36,17 @@ std::string Unwritable_reason() {
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   ::unlink(probe.c_str());
+  return "";
+}
+
+// The home, or empty for the current directory. An installed program so
+// never litters the directory it is started in.
+std::string Home_directory() {
+  if (const char* home = std::getenv("ZANTREL_HOME"); home && *home) return home;
+  if (std::filesystem::exists("zantrel.cnf")) return "";
+  // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return std::string(data) + "/zantrel";
+  if (const char* user = std::getenv("HOME"); user && *user) return std::string(user) + "/.local/share/zantrel";
   return "";
 }
 
@@ -52,11 +65,12 @@ int main(int argc, char** argv) {
     return Usage(stderr);
   }
 
-  if (const char* home = std::getenv("ZANTREL_HOME"); home && *home) {
+  if (std::string home = Home_directory(); !home.empty()) {
     std::error_code error;
     std::filesystem::create_directories(home, error);
     if (!Change_directory(home)) {
-      std::fprintf(stderr, "zantrel: cannot change into ZANTREL_HOME %s: %s\n", home, std::strerror(errno));
+      std::fprintf(stderr, "zantrel: cannot change into the program directory %s: %s; set ZANTREL_HOME to another\n",
+                   home.c_str(), std::strerror(errno));
       return 1;
     }
   }

@@ -49,8 +49,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TmuxPane::TmuxPane(const std::string& directory, const std::string& script, int columns, int rows)
     : socket_(socket_dir_.file("tmux")) {
-  Output_of({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
-             std::to_string(rows), "-c", directory, "sh", "-c", script});
+  // A data home of its own: a program started without a home of its own
+  // makes one there, never in the user's real one.
+  Output_of({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-e", "XDG_DATA_HOME=" + data_home(),
+             "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", directory, "sh", "-c", script});
 }
 
 TmuxPane::~TmuxPane() { Output_of({"tmux", "-S", socket_, "kill-server"}); }

@@ -73,11 +73,15 @@ TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
   EXPECT_EQ(console.back(), "rc=0");
   for (const auto& line : console) EXPECT_EQ(line.find(screen_text), std::string::npos) << "screen left behind";
 
+  // Started where no zantrel.cnf is, the program made its home in the data
+  // directory and left the directory it was started in as it was.
   namespace fs = std::filesystem;
   std::error_code error;
-  EXPECT_EQ(fs::file_size(home.file("zantrel.cnf"), error), 2717u);
+  const fs::path data = fs::path(pane.data_home()) / "zantrel";
+  EXPECT_EQ(fs::file_size(data / "zantrel.cnf", error), 2717u);
   for (const char* directory : {"PACKET", "PACKET/BOOKMARK", "REPLY", "REPLY/backup", "TEMP", "REPWORK"})
-    EXPECT_TRUE(fs::is_directory(home.file(directory))) << directory;
+    EXPECT_TRUE(fs::is_directory(data / directory)) << directory;
+  EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 }  // namespace
