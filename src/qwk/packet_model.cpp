@@ -2,6 +2,8 @@
 // when the packet is closed or loaded again.
 #include "qwk/packet_model.h"
 
+#include "qwk/long_headers.h"
+
 PacketModel Packet;
 
 void Free_packet_model() {
@@ -13,4 +15,5 @@ void Free_packet_model() {
   Packet.MessageCount = 0;
   Packet.HeaderConferences = HeadersUnknown;
   Packet.ConferenceMessageCounts.fill(0);
+  std::unordered_map<int32_t, LongHeader>().swap(LongHeaders);
 }

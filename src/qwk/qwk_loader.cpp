@@ -16,6 +16,7 @@
 #include <set>
 
 #include "host/dos_files.h"
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "state/config_record.h"
@@ -289,6 +290,7 @@ uint8_t Load_qwk_packet() {
     return 1;
   }
   Packet.MessageCount = static_cast<uint16_t>(Packet.MessageIndex.size());
+  Load_long_headers();
   return 0;
 }
 

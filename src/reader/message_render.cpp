@@ -17,6 +17,7 @@
 #include "host/fatal.h"
 #include "host/ticks.h"
 #include "qwk/messages_file.h"
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
@@ -260,7 +261,7 @@ void Find_position_in_area(uint16_t conference) {
       conference <= MaxConferenceNumber ? Packet.ConferenceMessageCounts[conference] : 0;
 }
 
-void Fill_header_fields(const QwkHeader& header) {
+void Fill_header_fields(const QwkHeader& header, int32_t block) {
   MessageViewData& view = Reader.MessageView;
   view.Number = Qwk_number_text(header.Number, sizeof header.Number);
   std::string date = Header_text(header.Date, 8);
@@ -270,7 +271,12 @@ void Fill_header_fields(const QwkHeader& header) {
   std::string subject = Header_text(header.Subject, 25);
   if (Config.StripRe == 1) subject = Strip_reply_prefix(subject);
   view.Subject = subject;
-  view.ShownSubject = subject;
+  // The fields HEADERS.DAT holds whole, where the packet has it.
+  std::string long_subject = Long_subject(block, subject);
+  if (Config.StripRe == 1 && long_subject != subject) long_subject = Strip_reply_prefix(long_subject);
+  view.ShownSubject = long_subject.substr(0, 68);
+  view.ShownFrom = Upper_text(Long_from(block, view.From.str()));
+  view.ShownTo = Upper_text(Long_to(block, view.To.str()));
 
   // Message numbers above 32767 stored as negative 16-bit values.
   std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);
@@ -296,9 +302,11 @@ void Convert_scand_fields() {
   MessageViewData& view = Reader.MessageView;
   Map_text(Fix_scand_char);
   view.Subject = Fix_scand_chars(view.Subject.str());
-  view.ShownSubject = view.Subject.str();
+  view.ShownSubject = Fix_scand_chars(view.ShownSubject.str());
   view.From = Upper_text(Fix_scand_chars(view.From.str()));
   view.To = Upper_text(Fix_scand_chars(view.To.str()));
+  view.ShownFrom = Upper_text(Fix_scand_chars(view.ShownFrom.str()));
+  view.ShownTo = Upper_text(Fix_scand_chars(view.ShownTo.str()));
 }
 
 }  // namespace
@@ -326,6 +334,8 @@ void Render_message() {
   view.Header = header;
   int32_t header_block = found ? Packet.MessageIndex[static_cast<std::size_t>(Reader.CurrentMessage)].Block : 0;
   std::string raw = found ? Read_text_blocks(header_block, Header_block_count(header)) : std::string();
+  // A text the packet tags as UTF-8 or Latin-1 comes into CP437 before anything reads it.
+  if (found) raw = Text_in_cp437(raw, Charset_of(Long_header(header_block)));
   int32_t blocks = found ? 1 + static_cast<int32_t>((raw.size() + QwkBlockSize - 1) / QwkBlockSize) : 0;
   // A text of NUL bytes only is empty, even where the wrap would put a line end into it.
   if (raw.find_first_not_of('\0') == std::string::npos) raw.clear();
@@ -354,7 +364,7 @@ void Render_message() {
 
   if (BbsRecord.BbsStripNetHeaders == 1) lines = Strip_net_headers();
 
-  Fill_header_fields(header);
+  Fill_header_fields(header, header_block);
 
   Reader.LineCount = Count_lines(lines);
 

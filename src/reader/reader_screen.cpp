@@ -130,8 +130,23 @@ void Draw_header() {
                Status_text(view.Header.Status));
   Fill_to(LastColumn);
 
+  // Long names are cut to stay clear of the flags from column 60.
+  std::string from = view.ShownFrom.empty() ? view.From.str() : view.ShownFrom.str();
+  std::string to = view.ShownTo.empty() ? view.To.str() : view.ShownTo.str();
+  constexpr std::size_t NamesRoom = 58 - 5;
+  if (from.size() + to.size() > NamesRoom) {
+    std::size_t half = NamesRoom / 2;
+    if (from.size() > half && to.size() > half) {
+      from.resize(half);
+      to.resize(NamesRoom - half);
+    } else if (from.size() > half) {
+      from.resize(NamesRoom - to.size());
+    } else {
+      to.resize(NamesRoom - from.size());
+    }
+  }
   Goto_xy(1, 3);
-  Header_write(" " + view.From.str() + " => " + view.To.str());
+  Header_write(" " + from + " => " + to);
   Fill_to(LastColumn);
   uint8_t flags = Current_flags();
   if ((flags & FlagRead) && Config.ShowReadBookmark == 1) {

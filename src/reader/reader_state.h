@@ -29,7 +29,9 @@ struct MessageViewData {
   Text<25> Subject;         // reply prefix removed when StripRe is on
   Text<8> Reference;        // "-" for "0"
   Text<31> AreaName;
-  Text<80> ShownSubject;    // the subject, or the one of a "@SUBJECT:" line
+  Text<80> ShownSubject;    // the subject, or the long one of HEADERS.DAT or a "@SUBJECT:" line
+  Text<80> ShownFrom;       // From, or the long sender of HEADERS.DAT; upper-cased
+  Text<80> ShownTo;         // To, or the long receiver of HEADERS.DAT; upper-cased
   uint16_t PositionInArea;  // 1-based
   uint16_t AreaCount;
 };

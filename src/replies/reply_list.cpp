@@ -126,6 +126,8 @@ bool Load_replyview(int n) {
   view.From = Field(header.From, 25);
   view.Subject = Field(header.Subject, 25);
   view.ShownSubject = view.Subject.str();
+  view.ShownFrom = view.From.str();
+  view.ShownTo = view.To.str();
   std::string reference = Field(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
   view.AreaName = "Unknown";

@@ -1,0 +1,19 @@
+// Message texts in charsets other than CP437, as today's packets tag them
+// (UTF-8, Latin-1), brought into CP437 for the screen model, and CP437 text
+// written out as UTF-8 again for a reply to such a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Well-formed UTF-8: shortest forms, no surrogates, at most U+10FFFF.
+bool Is_valid_utf8(std::string_view bytes);
+
+// The CP437 byte for a character: its own where CP437 has it, else its
+// nearest CP437 letter or sign (e with a caron becomes e), else "?".
+char Nearest_cp437(char32_t c);
+
+// UTF-8 text as CP437 through Nearest_cp437; call it on valid UTF-8.
+std::string Utf8_text_to_cp437(std::string_view utf8);
+// ISO 8859-1 text as CP437 through Nearest_cp437.
+std::string Latin1_text_to_cp437(std::string_view latin1);

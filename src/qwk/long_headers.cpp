@@ -1,0 +1,146 @@
+#include "qwk/long_headers.h"
+
+#include <cctype>
+#include <optional>
+
+#include "host/charsets.h"
+#include "host/dos_files.h"
+
+std::unordered_map<int32_t, LongHeader> LongHeaders;
+
+namespace {
+
+// More than any packet holds; a larger file is not read at all.
+constexpr int64_t MaxFileBytes = int64_t{64} << 20;
+// A field longer than this is cut: nothing shows more of it.
+constexpr std::size_t MaxFieldBytes = 1024;
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "[80]" as block 2; nullopt for anything else.
+std::optional<int32_t> Section_block(std::string_view line) {
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']') return std::nullopt;
+  std::string_view digits = Trimmed(line.substr(1, line.size() - 2));
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  int64_t offset = 0;
+  for (char c : digits) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    offset = offset * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+  }
+  if (offset % 128 != 0) return std::nullopt;
+  return static_cast<int32_t>(offset / 128 + 1);
+}
+
+bool Yes(std::string_view value) {
+  std::string v = Upper(value);
+  return v == "TRUE" || v == "YES" || v == "1" || v == "ON";
+}
+
+void Take(LongHeader& header, std::string_view key_text, std::string_view value) {
+  std::string key = Upper(key_text);
+  std::string field(value.substr(0, MaxFieldBytes));
+  if (key == "SUBJECT") header.Subject = field;
+  else if (key == "TO") header.To = field;
+  else if (key == "SENDER") header.From = field;
+  else if (key == "FROM" && header.From.empty()) header.From = field;
+  else if (key == "UTF8") header.Utf8 = Yes(value) ? 1 : 0;
+  else if (key == "X-FTN-CHRS" || key == "CHRS") header.Chrs = Upper(value.substr(0, value.find(' ')));
+}
+
+std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
+  return Text_in_cp437(field, Charset_of(&header));
+}
+
+}  // namespace
+
+void Parse_long_headers(std::string_view file) {
+  LongHeaders.clear();
+  LongHeader* section = nullptr;
+  while (!file.empty()) {
+    std::size_t end = file.find('\n');
+    std::string_view line = Trimmed(file.substr(0, end));
+    file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
+    if (!line.empty() && line.front() == '[') {
+      std::optional<int32_t> block = Section_block(line);
+      section = block ? &LongHeaders[*block] : nullptr;
+      if (section) *section = LongHeader{};
+      continue;
+    }
+    if (!section) continue;
+    std::size_t colon = line.find(':'), equals = line.find('=');
+    std::size_t split = std::min(colon, equals);
+    if (split == std::string_view::npos || split == 0) continue;
+    Take(*section, Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)));
+  }
+}
+
+void Load_long_headers() {
+  LongHeaders.clear();
+  if (!File_is_regular("headers.dat")) return;
+  std::optional<int64_t> size = File_size("headers.dat");
+  if (!size || *size > MaxFileBytes) return;
+  if (std::optional<std::string> file = Read_whole_file("headers.dat")) Parse_long_headers(*file);
+}
+
+const LongHeader* Long_header(int32_t block) {
+  if (LongHeaders.empty()) return nullptr;
+  auto found = LongHeaders.find(block);
+  return found == LongHeaders.end() ? nullptr : &found->second;
+}
+
+TextCharset Charset_of(const LongHeader* header) {
+  if (!header) return TextCharset::Cp437;
+  if (header->Utf8 >= 0) return header->Utf8 ? TextCharset::Utf8 : TextCharset::Cp437;
+  if (header->Chrs == "UTF-8" || header->Chrs == "UTF8") return TextCharset::Utf8;
+  if (header->Chrs == "LATIN-1" || header->Chrs == "ISO-8859-1" || header->Chrs == "8859-1") return TextCharset::Latin1;
+  return TextCharset::Cp437;
+}
+
+std::string Text_in_cp437(std::string_view text, TextCharset charset) {
+  if (charset == TextCharset::Cp437) return std::string(text);
+  constexpr char LineEnd = '\xE3';
+  if (charset == TextCharset::Utf8) {
+    // Tagged UTF-8 but not written so: the tag is wrong, the bytes stay.
+    for (std::string_view rest = text; !rest.empty();) {
+      std::size_t end = rest.find(LineEnd);
+      if (!Is_valid_utf8(rest.substr(0, end))) return std::string(text);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view rest = text;;) {
+    std::size_t end = rest.find(LineEnd);
+    std::string_view line = rest.substr(0, end);
+    out += charset == TextCharset::Utf8 ? Utf8_text_to_cp437(line) : Latin1_text_to_cp437(line);
+    if (end == std::string_view::npos) break;
+    out += LineEnd;
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+std::string Long_subject(int32_t block, const std::string& short_field) {
+  const LongHeader* header = Long_header(block);
+  return header && !header->Subject.empty() ? Field_in_cp437(*header, header->Subject) : short_field;
+}
+
+std::string Long_from(int32_t block, const std::string& short_field) {
+  const LongHeader* header = Long_header(block);
+  return header && !header->From.empty() ? Field_in_cp437(*header, header->From) : short_field;
+}
+
+std::string Long_to(int32_t block, const std::string& short_field) {
+  const LongHeader* header = Long_header(block);
+  return header && !header->To.empty() ? Field_in_cp437(*header, header->To) : short_field;
+}

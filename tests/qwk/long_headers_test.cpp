@@ -1,0 +1,59 @@
+// HEADERS.DAT: the long fields and the charset of each message, read from
+// the sections the file heads with header offsets.
+#include <gtest/gtest.h>
+
+#include "qwk/long_headers.h"
+
+TEST(LongHeaders, SectionsByHeaderOffsetWithEitherKindOfLine) {
+  Parse_long_headers(
+      "[80]\r\n"
+      "Utf8: true\r\n"
+      "Subject: A subject much longer than twenty-five characters\r\n"
+      "Sender = Alexandra Longname-Whitfield\r\n"
+      "To: Everybody = all\r\n"
+      "Unknown-Key: ignored\r\n"
+      "\r\n"
+      "[180]\n"
+      "X-FTN-CHRS: LATIN-1 2\n"
+      "From: Only From\n"
+      "[zz]\n"
+      "Subject: in a section without a header\n"
+      "[81]\n"
+      "Subject: not on a block\n"
+      "no separator here\n"
+      "[280]\n"
+      "Utf8 = false\n"
+      "CHRS: UTF-8 4\n");
+  const LongHeader* first = Long_header(2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Subject, "A subject much longer than twenty-five characters");
+  EXPECT_EQ(first->From, "Alexandra Longname-Whitfield");
+  EXPECT_EQ(first->To, "Everybody = all");
+  EXPECT_EQ(Charset_of(first), TextCharset::Utf8);
+  const LongHeader* second = Long_header(4);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->From, "Only From");
+  EXPECT_EQ(Charset_of(second), TextCharset::Latin1);
+  EXPECT_EQ(second->Subject, "");  // the section "[zz]" belongs to nobody
+  EXPECT_EQ(LongHeaders.size(), 3u);
+  EXPECT_EQ(Charset_of(Long_header(6)), TextCharset::Cp437);  // the Utf8 key decides over CHRS
+  EXPECT_EQ(Long_header(3), nullptr);
+  EXPECT_EQ(Long_subject(3, "short"), "short");
+  EXPECT_EQ(Long_subject(2, "short"), "A subject much longer than twenty-five characters");
+}
+
+TEST(LongHeaders, TextsComeIntoCp437LineByLine) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    TextCharset Charset;
+    std::string Cp437;
+  } cases[] = {
+      {"utf-8 with a sign CP437 lacks", "se\xC3\xB1or \xE2\x82\xAC\xE3" "caf\xC3\xA9", TextCharset::Utf8, "se\xA4or ?\xE3" "caf\x82"},
+      {"letters with marks CP437 lacks", "\xC5\xA1\xC4\x8D \xE2\x80\x9Cq\xE2\x80\x9D", TextCharset::Utf8, "sc \"q\""},
+      {"tagged utf-8, written in CP437", "se\xA4or\xE3" "caf\x82", TextCharset::Utf8, "se\xA4or\xE3" "caf\x82"},
+      {"latin-1", "se\xF1or \xE9t\xE9", TextCharset::Latin1, "se\xA4or \x82t\x82"},
+      {"cp437 untouched", "\xE3\xA4\xFF", TextCharset::Cp437, "\xE3\xA4\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text_in_cp437(c.Text, c.Charset), c.Cp437) << c.Name;
+}

@@ -1,0 +1,44 @@
+// A packet with HEADERS.DAT reads as its writers meant: long subjects and
+// names whole, UTF-8 and Latin-1 texts in their letters.
+#include <gtest/gtest.h>
+
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+
+namespace {
+
+// Three messages of one text block each: headers at blocks 2, 4 and 6,
+// offsets 80, 180 and 280.
+PacketBuilder Modern_packet() {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ALEXANDRA LONGNAME-WHITF", .To = "ALL", .Subject = "A subject much longer tha",
+             .Text = "se\xC3\xB1or \xE2\x82\xAC"});
+  p.message({.From = "PAT", .To = "ALL", .Subject = "Latin", .Text = "se\xF1or"});
+  p.message({.From = "SAM", .To = "ALL", .Subject = "Mislabelled", .Text = "se\xA4or"});
+  p.raw_file("HEADERS.DAT",
+             "[80]\r\nUtf8: true\r\nSubject: A subject much longer than twenty-five characters\r\n"
+             "Sender: Alexandra Longname-Whitfield\r\nTo: All the readers of this echo\r\n"
+             "[180]\r\nX-FTN-CHRS: LATIN-1 2\r\n"
+             "[280]\r\nUtf8: true\r\n");
+  return p;
+}
+
+}  // namespace
+
+TEST(LongHeadersScreen, FieldsWholeAndTextsInTheirLetters) {
+  ReaderRun run(Modern_packet());
+  run.keys().snap("first");
+  run.keys().type("<Enter>");
+  run.keys().snap("latin");
+  run.keys().type("<Enter>");
+  run.keys().snap("mislabelled");
+  run.start();
+  const VideoMemory& first = run.snapshot("first");
+  EXPECT_EQ(Screen_row(first, 4), " Subject: A subject much longer than twenty-five characters");
+  // Both names too long for the row before the flags: each keeps half of it.
+  EXPECT_EQ(Screen_row(first, 3), " ALEXANDRA LONGNAME-WHITFIE => ALL THE READERS OF THIS ECH");
+  EXPECT_EQ(Screen_row(first, 5), "señor ?");
+  EXPECT_EQ(Screen_row(run.snapshot("latin"), 5), "señor");
+  EXPECT_EQ(Screen_row(run.snapshot("mislabelled"), 5), "señor");  // CP437 bytes, whatever the tag
+}
