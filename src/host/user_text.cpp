@@ -6,6 +6,7 @@
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ std::optional<std::string> Read_or_stop(const std::string& path) {
   return bytes;
 }
 
+// The old text stays whole until the new one is on the disk.
 void Write_or_stop(const std::string& path, const std::string& bytes) {
-  if (!Write_whole_file(path, bytes)) Run_time_error("write", path);
+  if (!Replace_file(path, bytes)) Run_time_error("write", path);
 }
 
 }  // namespace
@@ -85,9 +87,15 @@ std::string Text_from_user(std::string_view bytes) {
 }
 
 void Rewrite_file_for_user(const std::string& path) {
-  if (std::optional<std::string> bytes = Read_or_stop(path)) Write_or_stop(path, Text_for_user(*bytes));
+  std::optional<std::string> bytes = Read_or_stop(path);
+  if (!bytes) return;
+  std::string text = Text_for_user(*bytes);
+  if (text != *bytes) Write_or_stop(path, text);
 }
 
 void Rewrite_file_from_user(const std::string& path) {
-  if (std::optional<std::string> bytes = Read_or_stop(path)) Write_or_stop(path, Text_from_user(*bytes));
+  std::optional<std::string> bytes = Read_or_stop(path);
+  if (!bytes) return;
+  std::string text = Text_from_user(*bytes);
+  if (text != *bytes) Write_or_stop(path, text);
 }

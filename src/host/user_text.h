@@ -17,7 +17,7 @@ std::string Text_for_user(std::string_view cp437);
 // becoming "?"; anything else is taken as CP437 bytes already.
 std::string Text_from_user(std::string_view bytes);
 
-// The file rewritten with Text_for_user / Text_from_user; a failed read or
-// write stops the program. A missing file is left missing.
+// The file rewritten with Text_for_user / Text_from_user when that changes
+// it; a failed read or write stops the program. A missing file stays missing.
 void Rewrite_file_for_user(const std::string& path);
 void Rewrite_file_from_user(const std::string& path);
