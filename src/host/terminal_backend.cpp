@@ -32,8 +32,6 @@
 
 // The only place that sees the terminal database; its capability-name
 // macros (lines, columns, ...) are not used below.
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 #include <term.h>
 
 namespace {
@@ -93,6 +91,7 @@ void Install_signal_handlers() {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   Catch(SIGWINCH, On_winch);
+  Catch(SIGCONT, On_winch);  // stopped from outside: the shell may have drawn over the screen
   Catch(SIGTSTP, On_tstp);
   Catch(SIGTERM, On_stop);
   Catch(SIGHUP, On_stop);
@@ -199,7 +198,7 @@ struct TerminalBackend::State {
     if (Loaded) return LoadError.empty();
     Loaded = true;
     int error = 0;
-    if (::setupterm(nullptr, 1, &error) != OK) {
+    if (::setupterm(nullptr, 1, &error) != 0) {
       LoadError = error == 0 ? "zantrel: unknown terminal type " + Term_name()
                              : "zantrel: no terminal description found for " + Term_name();
       return false;
