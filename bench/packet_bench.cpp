@@ -394,36 +394,43 @@ struct PtyChild {
 
 constexpr int PagedMessages = 2000;
 
-// Paging in a terminal as a reader does it with Enter: the next message
-// loaded and drawn, then the screen presented. The child counts its own
-// write() calls, bytes and CPU over the run.
+// Paging in a terminal as a reader does it: the reader's own key loop, with
+// the real timer, reads Enter PagedMessages times (typed ahead once the
+// screen is up), then Alt-X. The child counts its own write() calls, bytes
+// and CPU from the first screen to the end of the reader.
 int Measure_paging(const std::string& dir) {
-  int report[2];
-  if (pipe(report) != 0) return 1;
+  int report[2], ready[2];
+  if (pipe(report) != 0 || pipe(ready) != 0) return 1;
   PtyChild child;
-  if (!child.start(dir, [&](TerminalBackend& terminal) {
-        if (!Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) _exit(1);
+  if (!child.start(dir, [&](TerminalBackend&) {
+        TimerTicks ticks;
+        Set_ticks(&ticks);
+        Install_tick_handler();
         Reader.CurrentMessage = 0;
-        Load_message();
-        terminal.present(Video);
+        if (write(ready[1], "r", 1) != 1) _exit(1);  // the terminal is raw: keys may come
         long writes = Io_counter("self", "syscw"), bytes = Io_counter("self", "wchar");
         long long cpu = Process_cpu_ns(), system = System_cpu_ns();
-        int paged = 0;
-        for (; paged < PagedMessages && Reader.CurrentMessage + 1 < static_cast<int32_t>(Packet.MessageCount); ++paged) {
-          Next_message();
-          Draw_percent();
-          terminal.present(Video);
-        }
+        Run_reader(0);
         cpu = Process_cpu_ns() - cpu;
         system = System_cpu_ns() - system;
         writes = Io_counter("self", "syscw") - writes;
         bytes = Io_counter("self", "wchar") - bytes;
+        Remove_tick_handler();
+        Set_ticks(nullptr);
         char line[256];
-        int n = std::snprintf(line, sizeof line, "%d %ld %ld %lld %lld\n", paged, writes, bytes, cpu, system);
+        int n = std::snprintf(line, sizeof line, "%d %ld %ld %lld %lld\n", static_cast<int>(Reader.CurrentMessage),
+                              writes, bytes, cpu, system);
         if (write(report[1], line, static_cast<std::size_t>(n)) != n) _exit(1);
       }))
     return 1;
   close(report[1]);
+  close(ready[1]);
+  char go;
+  if (read(ready[0], &go, 1) != 1) return 1;
+  close(ready[0]);
+  std::string keys(PagedMessages, '\r');
+  keys += "\033x";
+  if (write(child.Master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return 1;
   std::string line = child.line_from(report[0]);
   close(report[0]);
   int paged = 0;
@@ -433,10 +440,10 @@ int Measure_paging(const std::string& dir) {
     child.finish();
     return 1;
   }
-  std::printf("paging        %9.1f us/message (%.1f in the kernel)  %5.2f write() calls and %6.0f bytes per message (%d messages)\n",
+  std::printf("paging        %9.1f us/message (%.1f in the kernel)  %5.2f write() calls and %6.0f bytes per message "
+              "(%d messages)\n",
               static_cast<double>(cpu) / 1000.0 / paged, static_cast<double>(system) / 1000.0 / paged,
-              static_cast<double>(writes) / paged,
-              static_cast<double>(bytes) / paged, paged);
+              static_cast<double>(writes) / paged, static_cast<double>(bytes) / paged, paged);
   return child.finish();
 }
 

@@ -32,8 +32,6 @@
 
 // The only place that sees the terminal database; its capability-name
 // macros (lines, columns, ...) are not used below.
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 #include <term.h>
 
 namespace {
@@ -93,6 +91,7 @@ void Install_signal_handlers() {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   Catch(SIGWINCH, On_winch);
+  Catch(SIGCONT, On_winch);  // stopped from outside: the shell may have drawn over the screen
   Catch(SIGTSTP, On_tstp);
   Catch(SIGTERM, On_stop);
   Catch(SIGHUP, On_stop);
@@ -156,7 +155,8 @@ struct TerminalBackend::State {
   bool Loaded = false;
   std::string LoadError;
   std::string Cup, Clear, EnterCa, ExitCa, Hide, Show, Normal;
-  bool Wraps = false;  // writing the bottom right cell scrolls the screen
+  std::string EraseLine;  // to the end of the row, in the colour set (empty: not usable)
+  bool Wraps = false;     // writing the bottom right cell scrolls the screen
 
   enum class Colours { None, Eight, Sixteen } Palette = Colours::None;
   std::string AttrCodes[256];  // the control string that sets each attribute byte
@@ -199,7 +199,7 @@ struct TerminalBackend::State {
     if (Loaded) return LoadError.empty();
     Loaded = true;
     int error = 0;
-    if (::setupterm(nullptr, 1, &error) != OK) {
+    if (::setupterm(nullptr, 1, &error) != 0) {
       LoadError = error == 0 ? "zantrel: unknown terminal type " + Term_name()
                              : "zantrel: no terminal description found for " + Term_name();
       return false;
@@ -222,6 +222,7 @@ struct TerminalBackend::State {
     std::string foreground = Capability("setaf"), background = Capability("setab");
     if (!foreground.empty() && !background.empty())
       Palette = colours >= 16 ? Colours::Sixteen : colours >= 8 ? Colours::Eight : Colours::None;
+    if (Flag("bce") && Palette != Colours::None) EraseLine = Capability("el");
     make_attr_codes(foreground, background);
     for (int c = 0; c < 256; ++c) {
       char byte = static_cast<char>(c);
@@ -365,8 +366,16 @@ struct TerminalBackend::State {
       for (int row = 0; row < video.Rows; ++row) {
         const Cell* now = video.Cells[row];
         const Cell* before = Shown.Cells[row];
+        int blank_tail = Blank_tail(now);
         for (int column = 0; column < VideoColumns; ++column) {
           if (!all && now[column] == before[column]) continue;
+          if (column >= blank_tail && VideoColumns - column > 4 && !EraseLine.empty() &&
+              TermColumns == VideoColumns) {
+            move_to(row, column);
+            if (now[column].Attr != attr) Out += AttrCodes[attr = now[column].Attr];
+            Out += EraseLine;
+            break;
+          }
           if (Wraps && row == TermRows - 1 && column == TermColumns - 1) continue;
           // A short run of unchanged cells is cheaper to write again than to jump over.
           if (row == CursorRow && column > CursorColumn && column - CursorColumn <= 4) {
@@ -388,6 +397,14 @@ struct TerminalBackend::State {
     Shown = video;
     ShownValid = true;
     if (!Out.empty()) Write_all(Out);
+  }
+
+  // The first column of the blanks of one colour that end a row.
+  static int Blank_tail(const Cell* cells) {
+    auto blank = [](Cell cell) { return cell.Char == ' ' || cell.Char == 0; };
+    int first = VideoColumns;
+    while (first > 0 && blank(cells[first - 1]) && cells[first - 1].Attr == cells[VideoColumns - 1].Attr) --first;
+    return first;
   }
 
   void put(Cell cell, int& attr) {

@@ -29,6 +29,7 @@ void TimerTicks::run() {
     uint64_t asked = asked_;
     lock.unlock();
     for (auto now = std::chrono::steady_clock::now(); next <= now; next += TickPeriod) tick();
+    next_due_.store(next.time_since_epoch().count());
     lock.lock();
     served_ = asked;
     done_.notify_all();
@@ -36,6 +37,8 @@ void TimerTicks::run() {
 }
 
 void TimerTicks::catch_up() {
+  // Keys typed in one tick's time cost nothing here.
+  if (std::chrono::steady_clock::now().time_since_epoch().count() < next_due_.load()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   uint64_t ticket = ++asked_;
   wake_.notify_one();

@@ -57,6 +57,8 @@ class TimerTicks : public TickSource {
   std::condition_variable wake_, done_;
   uint64_t asked_ = 0, served_ = 0;  // catch-up requests
   bool stop_ = false;
+  std::atomic<int64_t> next_due_{0};  // steady clock nanoseconds of the next tick
+
   std::thread thread_;
 };
 

@@ -92,3 +92,31 @@ TEST(TmuxPackets, UnpackingWindowShowsWhileTheArchiverRuns) {
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
 }
+
+// The reader sleeps while it waits, and the timer still drives autoscroll.
+TEST(TmuxPackets, AutoscrollRunsFromTheRealTimer) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.AutoscrollDelay = 1; });
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  std::string text;
+  for (int line = 1; line <= 40; ++line) text += "Line " + std::to_string(line) + "\n";
+  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Long one"}), 0) << pane.capture();
+  EXPECT_EQ(Row(pane.capture(), 5), "Line 1");
+  EXPECT_EQ(pane.capture().find("Line 40"), std::string::npos);
+  pane.send_keys({"c"});  // a step every tenth of a second
+  ASSERT_EQ(pane.wait_for({"Line 40"}), 0) << pane.capture();
+  EXPECT_NE(Row(pane.capture(), 25).find("Autoscrolling on row"), std::string::npos) << pane.capture();
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
