@@ -6,6 +6,7 @@
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ std::optional<std::string> Read_or_stop(const std::string& path) {
 }
 
 void Write_or_stop(const std::string& path, const std::string& bytes) {
-  if (!Write_whole_file(path, bytes)) Run_time_error("write", path);
+  // The user's text stays whole until its new form is complete.
+  if (!Replace_file(path, bytes)) Run_time_error("write", path);
 }
 
 }  // namespace
