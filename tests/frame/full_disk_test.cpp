@@ -98,7 +98,8 @@ TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
     TempDir home;
     Write_script(home.file("bin/edit"), "printf 'Kept answer\\n' >> \"$1\"\n");
     // An archive twice the room the program's own files get.
-    Write_script(home.file("bin/pack"), "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
+    Write_script(home.file("bin/pack"),
+                 "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
     Prepare_home(home.path(), [&] {
       Config.EditorCommand = home.file("bin/edit");
       Config.ArchiverCommands[1] = home.file("bin/pack");
