@@ -66,11 +66,13 @@ Recovery Ask_recovery() {
   uint8_t key = Read_key();
   Skip_second_key();
   if (key == '1') {
+    Finish_interrupted_edit();
     Load_replyindex();
     return Recovery::Recovered;
   }
   if (key == '2') {
     Delete_files(Config.RepWorkDir, "*.*");
+    Unmark_text_in_editor();
     return Recovery::Normal;
   }
   Empty_temp_dir();

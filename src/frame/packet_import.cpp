@@ -147,7 +147,8 @@ UnpackResult Unpack_packet(const std::string& name) {
     std::string path = Config.TempDir.str() + "/" + entry.Name;
     if (!Delete_file(path)) Run_time_error("delete", path);
   }
-  if (::access(Resolve_path(Config.TempDir.str()).c_str(), W_OK) != 0) Run_time_error("unpack into", Config.TempDir.str());
+  if (::access(Resolve_path(Config.TempDir.str()).c_str(), W_OK) != 0)
+    Run_time_error("unpack into", Config.TempDir.str());
   std::string packet = Config.PacketDir.str() + "/" + name;
   PacketArchiveType = Detect_archive_type(packet);
   Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");

@@ -102,7 +102,9 @@ void Edit_replytext(int n) {
   {
     DirGuard back;
     Change_directory(Config.ProgramDir);
+    Mark_text_in_editor(n);
     Edit_in_user_charset(Reply_text_path(n));
+    Unmark_text_in_editor();
   }
   Update_blockcount(n);
 }

@@ -97,7 +97,9 @@ void Save_replies(const std::string& bbs_id) {
     Empty_reply_store();
   }
 
-  if (ReplyCount == 0 && File_is_regular(saved)) Delete_file(saved);
+  // An empty store lets the set go only when its replies went into a reply
+  // packet or were deleted; a set that did not come in stays for the user.
+  if (ReplyCount == 0 && RepliesLetGo > 0 && File_is_regular(saved)) Delete_file(saved);
 }
 
 void Unpack_reply_set(const std::string& bbs_id) {

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Packs RepWorkDir into the BBS's reply set and empties it; with no replies,
-// removes the saved set (the backup stays). A backup with more replies than
+// Packs RepWorkDir into the BBS's reply set and empties it; with no replies
+// left after the user sent or deleted some, removes the saved set (the
+// backup stays). A backup with more replies than
 // the user can account for is replaced only when the user says so.
 void Save_replies(const std::string& bbs_id);
 

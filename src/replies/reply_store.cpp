@@ -15,6 +15,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/replace_file.h"
+#include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "records/bbs_record.h"
@@ -81,6 +82,7 @@ void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
 }
 
 std::string Copy_marker_path() { return Config.RepWorkDir.str() + "/" + CopyMarker; }
+std::string Editing_marker_path() { return Config.RepWorkDir.str() + "/.editing"; }
 
 void Write_marker() {
   std::string path = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
@@ -180,7 +182,22 @@ bool Drop_interrupted_copy() {
 void Empty_reply_store() {
   Begin_store_copy();
   Delete_files(Config.RepWorkDir, "*.*");
+  Unmark_text_in_editor();
   End_store_copy();
+}
+
+void Mark_text_in_editor(int n) {
+  if (!Replace_file(Editing_marker_path(), std::to_string(n))) Run_time_error("create", Editing_marker_path());
+}
+
+void Unmark_text_in_editor() { Delete_file(Editing_marker_path()); }
+
+void Finish_interrupted_edit() {
+  std::optional<std::string> mark = Read_whole_file(Editing_marker_path());
+  if (!mark) return;
+  int32_t n = -1;
+  if (Read_number(*mark, n) && n >= 0 && n < MaxReplies) Rewrite_file_from_user(Reply_text_path(n));
+  Unmark_text_in_editor();
 }
 
 void Update_blockcount(int n) {

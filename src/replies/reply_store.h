@@ -65,6 +65,13 @@ bool Drop_interrupted_copy();
 // Deletes every reply file once they are kept elsewhere.
 void Empty_reply_store();
 
+// While the user's editor has text n it is in the user's charset; the mark
+// says which text that is, so that one left so by a kill comes back as
+// CP437 when the replies are recovered.
+void Mark_text_in_editor(int n);
+void Unmark_text_in_editor();
+void Finish_interrupted_edit();
+
 // A directory of RepWorkDir's own for packing and looking into archives;
 // hidden, so its files are never part of the store. Made empty, and
 // removed with what it holds.

@@ -234,9 +234,11 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   Write_id_marker();
 
   // The editor works in the user's charset; the reply keeps CP437.
+  Mark_text_in_editor(n);
   Rewrite_file_for_user(txt_path);
   Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
   Rewrite_file_from_user(txt_path);
+  Unmark_text_in_editor();
   Redraw_reader();
   Cursor_off();
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "qwk/archivers.h"
 #include "state/config_record.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
@@ -98,7 +99,8 @@ TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
     TempDir home;
     Write_script(home.file("bin/edit"), "printf 'Kept answer\\n' >> \"$1\"\n");
     // An archive twice the room the program's own files get.
-    Write_script(home.file("bin/pack"), "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
+    Write_script(home.file("bin/pack"),
+                 "ulimit -S -f unlimited\nzip -jq \"$1\" ./* && head -c 200000 /dev/zero >> \"$1\"\n");
     Prepare_home(home.path(), [&] {
       Config.EditorCommand = home.file("bin/edit");
       Config.ArchiverCommands[1] = home.file("bin/pack");
@@ -127,4 +129,35 @@ TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
       for (const auto& entry : fs::directory_iterator(home.file(dir)))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
+}
+
+// A reply set that does not unpack whole (no room for it) is not taken in
+// part, and it is still there for the next try once the packet is closed.
+TEST(FullDisk, AReplySetThatDoesNotUnpackStaysForTheUser) {
+  TempDir home;
+  Write_script(home.file("bin/edit"), "head -c 20000 /dev/zero | tr '\\0' x >> \"$1\"\n");
+  Prepare_home(home.path(), [&] { Config.EditorCommand = home.file("bin/edit"); });
+  PacketBuilder packet;
+  packet.bbs("My Own BBS", "MYBBS").user("JOHN SMITH").conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Hi", .Text = "Hello"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
+  {
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter>r<Enter><A-x><Esc>");
+    ASSERT_EQ(run.start(), 0);
+  }
+  const std::string set = Read_file(home.file("REPLY/MYBBS.rpl"));
+  ASSERT_FALSE(set.empty());
+
+  const int64_t bound = UnpackMaxBytes;
+  UnpackMaxBytes = 10000;  // the packet fits, the reply set does not
+  HeadlessRun run(home.path());
+  run.keys().type("<Enter>");
+  run.keys().snap("open");
+  run.keys().type("<Enter><A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  UnpackMaxBytes = bound;
+  EXPECT_NE(Screen_text(run.snapshot("open")).find("Reply file corrupted! Check backup directory."), std::string::npos);
+  EXPECT_TRUE(Read_file(home.file("REPLY/MYBBS.rpl")) == set);
+  EXPECT_TRUE(fs::is_empty(home.file("REPWORK")));
 }

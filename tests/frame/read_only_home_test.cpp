@@ -41,8 +41,8 @@ TEST(ReadOnlyHome, OpeningAPacketNamesWhatCannotBeWritten) {
     packet.bbs("My Own BBS", "MYBBS").conference(0, "Main").message({.Subject = "Hello"});
     ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
     if (c.leftovers) {
-      ASSERT_EQ(Shell("unzip -qq " + Shell_quote(home.file("PACKET/MYBBS.000")) + " -d " + Shell_quote(home.file("TEMP"))),
-                0);
+      std::string unzip = "unzip -qq " + Shell_quote(home.file("PACKET/MYBBS.000")) + " -d ";
+      ASSERT_EQ(Shell(unzip + Shell_quote(home.file("TEMP"))), 0);
     }
     // Rights bind root only through another user.
     if (::geteuid() == 0) {

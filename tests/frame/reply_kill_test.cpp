@@ -123,3 +123,51 @@ TEST(ReplyKill, EveryStoredReplyComesBackAfterAKill) {
     EXPECT_TRUE(fs::is_empty(file("REPWORK")));
   }
 }
+
+// The editor gets the text in the user's charset; a text left so by a kill
+// comes back into the reply packet as CP437, as a finished one would.
+TEST(ReplyKill, ATextLeftInTheEditorsCharsetComesBackAsCp437) {
+  const struct {
+    const char* name;
+    bool stored_before;  // a reply already stored, edited from the reply list
+    const char* keys;
+  } cases[] = {
+      {"writing a reply", false, "<Enter>r<Enter>"},
+      {"editing a stored reply", true, "<Enter><Tab>o<Enter>e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Write_script(home.file("bin/kedit"), "printf 'S\\303\\266ren\\r\\n' >> \"$1\"\n"  // "Sören" typed in UTF-8
+                                         "kill -9 \"$VICTIM\"\n");
+    Write_script(home.file("bin/edit"), "true\n");
+    auto editor = [&](const char* name) { Prepare_home(home.path(), [&] { Config.EditorCommand = home.file(name); }); };
+    editor("bin/edit");
+    PacketBuilder packet;
+    packet.bbs("My Own BBS", "MYBBS").user("JOHN SMITH").conference(0, "Main Board");
+    packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Hi", .Text = "Gr\x81\xE1" "e"});
+    ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (c.stored_before) {
+      HeadlessRun run(home.path());
+      run.keys().type("<Enter>r<Enter><A-x><Esc>");
+      EXPECT_EQ(run.start(), 0);
+    }
+
+    editor("bin/kedit");
+    ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) { run.keys().type(c.keys); });
+    ASSERT_TRUE(end.Killed);
+    editor("bin/edit");
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter><Enter>1<A-r><A-x><Esc>");
+    EXPECT_EQ(run.start(), 0);
+    ::unsetenv("LC_ALL");
+
+    std::vector<PacketMessage> got =
+        Messages_of(Output_of({"unzip", "-p", home.file("upload/MYBBS.rep"), "MYBBS.msg"}));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Blocks.substr(0, 9), "S> Gr\x81\xE1" "e\xE3");
+    EXPECT_NE(got[0].Blocks.find("\xE3S\x94ren\xE3"), std::string::npos) << got[0].Blocks;
+    EXPECT_EQ(got[0].Blocks.find('\xC3'), std::string::npos) << got[0].Blocks;  // no UTF-8 left
+  }
+}

@@ -101,16 +101,31 @@ TEST_F(SaveReplies, TwoRepliesGoIntoTheSetAndItsBackup) {
   EXPECT_EQ(Read_file(out + "/MYBBS.id"), "");
 }
 
-TEST_F(SaveReplies, NoRepliesRemoveTheSetButNotItsBackup) {
-  Write_file(reply_dir() + "/MYBBS.rpl", "old set");
-  Write_file(reply_dir() + "/backup/MYBBS.rpl", "old set");
-  Write_file(reply_dir() + "/OTHER.rpl", "another BBS");
-  Load_replyindex();
-  ASSERT_EQ(ReplyCount, 0);
+TEST_F(SaveReplies, NoRepliesLeftRemoveTheSetButNotItsBackupOnlyWhenTheyWentOut) {
+  const struct {
+    const char* name;
+    int let_go;  // replies sent in a reply packet or deleted since the packet opened
+    bool removed;
+  } cases[] = {
+      {"sent or deleted", 3, true},
+      // the set that would not unpack, or a recovery that found no reply
+      {"none came in", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_file(reply_dir() + "/MYBBS.rpl", "old set");
+    Write_file(reply_dir() + "/backup/MYBBS.rpl", "old set");
+    Write_file(reply_dir() + "/OTHER.rpl", "another BBS");
+    Load_replyindex();
+    ASSERT_EQ(ReplyCount, 0);
+    RepliesLetGo = static_cast<uint16_t>(c.let_go);
 
-  Save_replies("MYBBS");
-  EXPECT_EQ(Files_in(reply_dir()), (std::set<std::string>{"OTHER.rpl", "backup"}));
-  EXPECT_EQ(Read_file(reply_dir() + "/backup/MYBBS.rpl"), "old set");
+    Save_replies("MYBBS");
+    EXPECT_EQ(fs::exists(reply_dir() + "/MYBBS.rpl"), !c.removed);
+    EXPECT_EQ(Read_file(reply_dir() + "/OTHER.rpl"), "another BBS");
+    EXPECT_EQ(Read_file(reply_dir() + "/backup/MYBBS.rpl"), "old set");
+  }
+  RepliesLetGo = 0;
 }
 
 TEST_F(SaveReplies, WithoutAnArchiveTheRepliesStayAndTheUserIsTold) {

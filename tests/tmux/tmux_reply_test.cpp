@@ -76,13 +76,13 @@ TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
   fs::create_directories(stored);
   // Stand-ins that kill the program once each; later runs work as usual.
   const std::string editor = home.file("ed.sh");
+  const std::string editor_done = Shell_quote(home.file("ed.done"));
   Write_file(editor, "#!/bin/sh\nprintf 'Written before the kill\\r\\n' >> \"$1\"\n"
-                     "if [ ! -e " + Shell_quote(home.file("ed.done")) + " ]; then : > " +
-                         Shell_quote(home.file("ed.done")) + "; cp \"$(dirname \"$1\")\"/*.* " + Shell_quote(stored) +
-                         "; kill -9 \"$VICTIM\"; fi\n");
+                     "if [ ! -e " + editor_done + " ]; then : > " + editor_done + "; cp \"$(dirname \"$1\")\"/*.* " +
+                         Shell_quote(stored) + "; kill -9 \"$VICTIM\"; fi\n");
   const std::string packer = home.file("pk.sh");
-  Write_file(packer, "#!/bin/sh\ncase \"$1\" in *.rep) if [ ! -e " + Shell_quote(home.file("pk.done")) + " ]; then : > " +
-                         Shell_quote(home.file("pk.done")) +
+  const std::string packer_done = Shell_quote(home.file("pk.done"));
+  Write_file(packer, "#!/bin/sh\ncase \"$1\" in *.rep) if [ ! -e " + packer_done + " ]; then : > " + packer_done +
                          "; zip -jq \"$1\" ./*; kill -9 \"$VICTIM\"; exit; fi;; esac\nexec zip -jq \"$1\" ./*\n");
   ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(packer.c_str(), 0755), 0);
