@@ -39,6 +39,12 @@ void Notice(int left, int top, int right, int bottom, const std::vector<std::str
 
 std::string Bbs_file(const std::string& id) { return Config.ProgramDir.str() + "/" + Safe_bbs_id(id) + ".inf"; }
 
+// 512 MB, or 64 KB for a bound below a megabyte.
+std::string Size_text(int64_t bytes) {
+  if (bytes >= (int64_t{1} << 20)) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes >> 10) + " KB";
+}
+
 enum class Recovery { Normal, Recovered, Abort };
 
 // Replies left in RepWorkDir by an earlier run: use them, drop them, or stop.
@@ -79,11 +85,24 @@ uint16_t Read_count() {
 
 bool Open_packet(const std::string& name) {
   DirGuard back;  // ProgramDir, where the packet manager lives
-  if (!Unpack_packet(name)) {
-    Notice(15, 7, 65, 12,
-           {"* Unpacking failed! *", "The file may be corrupted or packed with an", "unsupported program. You might also be",
-            "out of memory."});
-    return false;
+  switch (Unpack_packet(name)) {
+    case UnpackResult::Unpacked: break;
+    case UnpackResult::Empty:
+      Notice(15, 7, 65, 12,
+             {"* Unpacking failed! *", "The file may be corrupted or packed with an",
+              "unsupported program. You might also be", "out of memory."});
+      return false;
+    case UnpackResult::TooLarge:
+      Notice(15, 7, 65, 12,
+             {"* Unpacking stopped! *", "The packet unpacks to more than " + Size_text(UnpackMaxBytes) + ",",
+              "more than any mail packet holds.",
+              "Nothing of it was kept."});
+      return false;
+    case UnpackResult::NoRoom:
+      Notice(15, 7, 65, 12,
+             {"* Unpacking stopped! *", "The packet needs more room than is left", "on the disk of the TEMP directory.",
+              "Nothing of it was kept."});
+      return false;
   }
   int first_open = 1;
   Program.CurrentSigFile = Config.DefaultSigFile.view();

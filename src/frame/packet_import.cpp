@@ -137,12 +137,13 @@ void Check_downloads() {
   }
 }
 
-bool Unpack_packet(const std::string& name) {
+UnpackResult Unpack_packet(const std::string& name) {
   Delete_files(Config.TempDir, "*.*");
   std::string packet = Config.PacketDir.str() + "/" + name;
   PacketArchiveType = Detect_archive_type(packet);
   Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
   Write_centered("Unpacking " + name + "..", 9);
-  Run_unpacker(packet, Config.TempDir, Config.PacketDir, PacketArchiveType);
-  return Count_dir_files(Config.TempDir) > 0;
+  UnpackResult result = Run_unpacker(packet, Config.TempDir, Config.PacketDir, PacketArchiveType);
+  if (result != UnpackResult::Unpacked) return result;
+  return Count_dir_files(Config.TempDir) > 0 ? UnpackResult::Unpacked : UnpackResult::Empty;
 }

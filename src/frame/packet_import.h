@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qwk/archivers.h"
+
 // Offers each new packet of DownloadDir for import (in the window the
 // packet manager has drawn).
 void Check_downloads();
@@ -14,5 +16,7 @@ bool Matches_packet_mask(const std::string& name);
 std::string Next_packet_name(const std::string& name);
 // Plain files in the directory.
 uint16_t Count_dir_files(const std::string& directory);
-// Unpacks PacketDir/name into an emptied TempDir; true when files came out.
-bool Unpack_packet(const std::string& name);
+// Unpacks PacketDir/name into an emptied TempDir: Unpacked when files came
+// out, Empty when none did, TooLarge or NoRoom when the unpacking was
+// stopped (TempDir is empty then).
+UnpackResult Unpack_packet(const std::string& name);

@@ -1,7 +1,10 @@
 #include "host/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +23,18 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+void Quiet_standard_files() {
+  int devnull = ::open("/dev/null", O_RDWR);
+  if (devnull >= 0) {
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    if (devnull > 2) ::close(devnull);
+  }
+}
+
+int Exit_status(int wstatus) { return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus); }
+
 // fork + exec with the given argument vector; waits for the child.
 int Spawn(const std::string& program, const std::vector<std::string>& args, ChildMode mode,
           const std::string& banner = "") {
@@ -37,15 +52,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
   }
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (mode == ChildMode::Quiet) {
-      int devnull = ::open("/dev/null", O_RDWR);
-      if (devnull >= 0) {
-        ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        if (devnull > 2) ::close(devnull);
-      }
-    }
+    if (mode == ChildMode::Quiet) Quiet_standard_files();
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -54,13 +61,14 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    status = Exit_status(wstatus);
   }
   // Whatever the child did to directories, lookups see it.
   Forget_directory_listings();
   if (mode == ChildMode::Interactive) Current_backend().resume();
   return status;
 }
+
 
 }  // namespace
 
@@ -82,6 +90,49 @@ std::string Command_interpreter() {
 
 int Run_command(const std::string& command, ChildMode mode) {
   return Spawn(Command_interpreter(), {"-c", command}, mode);
+}
+
+int Run_bounded(const std::string& command, int64_t max_file, const std::function<bool()>& too_much) {
+  std::string shell = Command_interpreter();
+  // An unpacking can take long: the user sees the screen drawn for it.
+  if (Backend_is_set()) Current_backend().present(Video);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // A group of its own, so the archiver the shell starts goes with it.
+    ::setpgid(0, 0);
+    rlim_t limit = static_cast<rlim_t>(max_file < 0 ? 0 : max_file) + 1;
+    struct rlimit size_limit = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size_limit);
+    // An archiver stopped by the size limit leaves no core file behind.
+    struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    Quiet_standard_files();
+    ::execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  ::setpgid(pid, pid);  // also here: the child may not have run yet
+  const struct timespec pause = {0, 5 * 1000 * 1000};
+  bool stopped = false;
+  for (;;) {
+    // Looked at without reaping it, so its number stays its group's.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno != EINTR) break;
+    bool ended = info.si_pid == pid;
+    if (ended || too_much()) {
+      // Whatever the shell started goes with it.
+      ::kill(-pid, SIGKILL);
+      stopped = !ended || too_much();
+      break;
+    }
+    ::nanosleep(&pause, nullptr);
+  }
+  int wstatus = 0;
+  pid_t reaped;
+  while ((reaped = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
+  }
+  if (stopped) return StoppedByBound;
+  return reaped < 0 ? -1 : Exit_status(wstatus);
 }
 
 int Run_shell(const std::string& banner) {

@@ -6,6 +6,8 @@
 // appends to them goes through Shell_quote. The program waits for each child.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,14 @@ enum class ChildMode {
 // Runs `interpreter -c command` and waits. Returns the exit status, or -1 when
 // the child could not be started.
 int Run_command(const std::string& command, ChildMode mode);
+
+// Runs `interpreter -c command` quietly, as Run_command does, and asks
+// too_much() while the child runs, every few milliseconds and once after it
+// ended. When it says yes, the child and whatever it started are killed at
+// once and the result is -2. No file the child writes grows past max_file
+// bytes plus one.
+constexpr int StoppedByBound = -2;
+int Run_bounded(const std::string& command, int64_t max_file, const std::function<bool()>& too_much);
 
 // An interactive shell: $COMSPEC, else $SHELL, else /bin/sh. The banner
 // is printed on the terminal before the shell starts.

@@ -12,7 +12,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include <cstring>
 #include <filesystem>
@@ -81,7 +86,39 @@ bool Lha_method(const unsigned char* m) {
   return m[2] == 'z' && (m[3] == 's' || m[3] == '4' || m[3] == '5');
 }
 
+// The bytes of every plain file below the directory, links not followed.
+int64_t Bytes_below(const std::string& directory) {
+  int64_t total = 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+  }
+  return total;
+}
+
+// What an unprivileged program may still write on the directory's disk.
+int64_t Free_bytes(const std::string& directory) {
+  struct statvfs fs;
+  if (::statvfs(directory.c_str(), &fs) != 0) return INT64_MAX;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+// Everything inside the directory goes, subdirectories too; links are
+// removed, never followed.
+void Empty_directory(const std::string& directory) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 }  // namespace
+
+int64_t UnpackMaxBytes = int64_t{512} << 20;
+int64_t UnpackDiskReserve = int64_t{1} << 20;
 
 uint8_t Detect_archive_type(const std::string& path) {
   // A fifo or a device would hold the program at the open; neither is a packet.
@@ -97,21 +134,30 @@ uint8_t Detect_archive_type(const std::string& path) {
   return 0;
 }
 
-void Run_unpacker(const std::string& archive, const std::string& destination, const std::string& working_dir,
-                  uint8_t type) {
-  if (!Known_type(type)) return;
+UnpackResult Run_unpacker(const std::string& archive, const std::string& destination,
+                          const std::string& working_dir, uint8_t type) {
+  if (!Known_type(type)) return UnpackResult::Unpacked;
   std::string command = Config.ArchiverCommands[Unpack_command_index(type)].str();
-  if (Blank(command)) return;
+  if (Blank(command)) return UnpackResult::Unpacked;
 
   DirGuard back;
   if (!Change_directory(working_dir)) Run_time_error("change directory to", working_dir);
   // The archiver sees the names exactly, so they are found here whatever their case.
   std::string target = Resolve_path(destination);
-  Run_command(command + " " + Shell_quote(Resolve_path(archive)) + " " + Shell_quote(With_slash(target)) +
-                  NulRedirect,
-              ChildMode::Quiet);
-  Remove_strange_entries(target);
+
+  const int64_t before = Bytes_below(target);
+  const int64_t room = Free_bytes(target) - UnpackDiskReserve;
+  const int64_t limit = std::min(UnpackMaxBytes, room);
+  int status = Run_bounded(command + " " + Shell_quote(Resolve_path(archive)) + " " +
+                               Shell_quote(With_slash(target)) + NulRedirect,
+                           limit, [&] { return Bytes_below(target) - before > limit; });
   Cursor_off();
+  if (status == StoppedByBound) {
+    Empty_directory(target);
+    return limit < UnpackMaxBytes ? UnpackResult::NoRoom : UnpackResult::TooLarge;
+  }
+  Remove_strange_entries(target);
+  return UnpackResult::Unpacked;
 }
 
 void Run_packer(const std::string& arguments, uint8_t type) {

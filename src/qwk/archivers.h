@@ -9,10 +9,22 @@
 // 0 not recognised, 1 ZIP, 2 ARJ, 3 LHA, 4 RAR.
 uint8_t Detect_archive_type(const std::string& path);
 
+// How an unpacking ended. A packet from a stranger may unpack to far more
+// than any mail packet holds (a "zip bomb"): the archiver is stopped once
+// its files pass UnpackMaxBytes, or the room left on the destination's disk
+// less UnpackDiskReserve, and the destination is emptied.
+enum class UnpackResult : uint8_t { Unpacked, TooLarge, NoRoom, Empty };
+
+// 512 MiB: no mail packet comes near it. Tests lower it.
+extern int64_t UnpackMaxBytes;
+// Kept free for the program's own files: 1 MiB.
+extern int64_t UnpackDiskReserve;
+
 // Unpacks archive into destination (a directory), running in working_dir.
 // Afterwards anything in destination that is not a regular file is removed.
-void Run_unpacker(const std::string& archive, const std::string& destination, const std::string& working_dir,
-                  uint8_t type);
+// Unpacked when the archiver ran (or there is none for the type).
+UnpackResult Run_unpacker(const std::string& archive, const std::string& destination,
+                          const std::string& working_dir, uint8_t type);
 
 // Packs in the current directory: the packing command + " " + arguments
 // (the archive name first; the caller quotes what it adds).

@@ -301,7 +301,7 @@ TEST_F(PacketImport, OddNamesImportAndUnpack) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string name = names[i].substr(0, std::min<std::size_t>(names[i].size() - 4, 8)) + ".000";
     ASSERT_TRUE(File_is_regular(stored(name))) << name;
-    ASSERT_TRUE(Unpack_packet(name)) << name;
+    ASSERT_EQ(Unpack_packet(name), UnpackResult::Unpacked) << name;
     EXPECT_EQ(PacketArchiveType, arj && i % 2 == 1 ? 2 : 1) << name;
     std::string built = scratch.file("BBS" + std::to_string(i));
     EXPECT_EQ(Names_in(Config.TempDir.str()), (std::set<std::string>{"000.ndx", "control.dat", "messages.dat"}));
@@ -343,7 +343,7 @@ TEST_F(PacketImport, UnpackingEmptiesTempDirAndNeedsFilesToComeOut) {
     PacketArchiveType = 9;
     Reset_video();
 
-    EXPECT_EQ(Unpack_packet("MYBBS.000"), c.Unpacked) << c.What;
+    EXPECT_EQ(Unpack_packet("MYBBS.000") == UnpackResult::Unpacked, c.Unpacked) << c.What;
 
     EXPECT_EQ(PacketArchiveType, c.Type) << c.What;
     std::set<std::string> expected;

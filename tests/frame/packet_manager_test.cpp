@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "qwk/archivers.h"
 #include "records/packet_info.h"
 #include "state/config_record.h"
 #include "support/headless_run.h"
@@ -370,4 +371,36 @@ TEST(PacketManager, SortingWindowIsShownWhileSorting) {
   EXPECT_EQ(run.start(), 0);
   EXPECT_TRUE(sorting_shown);
   EXPECT_NE(Screen_text(run.snapshot("reader")).find("msg 1/40"), std::string::npos) << Screen_text(run.snapshot("reader"));
+}
+
+// A packet that unpacks to far more than it is (a "zip bomb") is stopped at
+// the bound, leaves nothing in TEMP, and the user is told why. The bound is
+// lowered to 64 KB for a small bomb: 1 MB of messages.dat.
+TEST(PacketManager, ZipBombIsStoppedAndTempEmptied) {
+  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip is not installed";
+  struct Bound {
+    int64_t& Hook;
+    int64_t Before;
+    ~Bound() { Hook = Before; }
+  } bound{UnpackMaxBytes, UnpackMaxBytes};
+  UnpackMaxBytes = 64 << 10;
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder bomb = Mybbs_packet();
+  bomb.raw_file("messages.dat", std::string(1 << 20, '\0'));
+  ASSERT_TRUE(Archive_packet(bomb, home.file("PACKET/MYBBS.000")));
+  HeadlessRun run(home.path());
+  run.keys().type("<Enter>");
+  run.keys().snap("notice");
+  run.keys().call([&] { EXPECT_TRUE(fs::is_empty(home.file("TEMP"))); });
+  run.keys().type("x");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  const VideoMemory& notice = run.snapshot("notice");
+  EXPECT_NE(Row(notice, 8).find("* Unpacking stopped! *"), std::string::npos);
+  EXPECT_NE(Row(notice, 9).find("The packet unpacks to more than 64 KB,"), std::string::npos);
+  EXPECT_NE(Row(notice, 11).find("Nothing of it was kept."), std::string::npos);
+  EXPECT_EQ(Row(run.snapshot("list"), 8).substr(0, 15), "   MYBBS    000");
+  EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
 }

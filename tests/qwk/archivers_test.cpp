@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -239,6 +240,47 @@ TEST_F(Archivers, LeftoversThatAreNotPlainFilesAreRemoved) {
     EXPECT_EQ(Tree(dest), expected) << c.What;
     EXPECT_EQ(Read_file(home.file("secret")), "private key") << c.What;
     EXPECT_EQ(Read_file(home.file("keep_dir/inside")), "mine") << c.What;
+  }
+}
+
+// An archive may unpack to far more than it is. With the bound lowered to
+// 64 KB, stand-ins for the archiver write past it: they are stopped, the
+// destination is emptied, and the reason comes back.
+TEST_F(Archivers, UnpackingStopsAtTheBound) {
+  struct Restore {
+    int64_t Max = UnpackMaxBytes, Reserve = UnpackDiskReserve;
+    ~Restore() {
+      UnpackMaxBytes = Max;
+      UnpackDiskReserve = Reserve;
+    }
+  } restore;
+  struct Case {
+    std::string What;
+    std::string Writes;  // shell text run in the destination
+    int64_t Reserve;
+    UnpackResult Result;
+  };
+  const std::string endless = "i=0; while :; do head -c 4096 /dev/zero > f$i; i=$((i+1)); done";
+  const std::vector<Case> cases = {
+      {"one file past the bound", "head -c 1048576 /dev/zero > MESSAGES.DAT", 0, UnpackResult::TooLarge},
+      {"small files without end", endless, 0, UnpackResult::TooLarge},
+      {"within the bound", "head -c 32768 /dev/zero > MESSAGES.DAT", 0, UnpackResult::Unpacked},
+      {"no room left on the disk", "echo x > CONTROL.DAT", INT64_MAX / 4, UnpackResult::NoRoom},
+  };
+  Config.ArchiverCommands[0] = "sh ./bomb.sh";
+  for (const Case& c : cases) {
+    UnpackMaxBytes = 64 << 10;
+    UnpackDiskReserve = c.Reserve;
+    fs::remove_all(dest);
+    fs::create_directories(dest + "/sub");
+    Write_file(work + "/bomb.sh", "cd \"$2\" && " + c.Writes + "\n");
+
+    EXPECT_EQ(Run_unpacker(work + "/any.zip", dest, work, 1), c.Result) << c.What;
+
+    if (c.Result == UnpackResult::Unpacked)
+      EXPECT_EQ(fs::file_size(dest + "/MESSAGES.DAT"), 32768u) << c.What;
+    else
+      EXPECT_TRUE(fs::is_empty(dest)) << c.What;
   }
 }
 
