@@ -127,8 +127,8 @@ void Bookmarks(uint8_t selector, const std::vector<FuzzFile>& files) {
   if (files.size() == 1 && (selector & 8) && count > 0) count -= 1;
   Load_message_flags(name, count);
   if (MessageFlags.size() != count) std::abort();
-  if (files[0].Bytes.size() == count && std::memcmp(MessageFlags.data(), files[0].Bytes.data(), count) != 0)
-    std::abort();
+  bool same_size = count > 0 && files[0].Bytes.size() == count;
+  if (same_size && std::memcmp(MessageFlags.data(), files[0].Bytes.data(), count) != 0) std::abort();
   Save_message_flags(name, count);
   Load_message_flags(name, count);
   if (MessageFlags.size() != count) std::abort();
