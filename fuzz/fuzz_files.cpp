@@ -42,8 +42,12 @@ std::string Safe_name(std::string_view raw) {
 
 const std::string& Scratch_dir() {
   if (ScratchDir.empty()) {
-    char pattern[] = "/tmp/zantrel-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
+    // Memory-backed when there is such a place: every run writes files.
+    struct stat st;
+    std::string pattern = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0
+                              ? "/dev/shm/zantrel-fuzz-XXXXXX"
+                              : "/tmp/zantrel-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
     ScratchDir = pattern;
     std::atexit(Remove_scratch_dir);
   }
