@@ -132,6 +132,8 @@ for target in $targets; do
     cp -n "$corpus"/* "$FUZZ_CORPUS/$target"/ 2>/dev/null || true
     corpus="$FUZZ_CORPUS/$target"
   fi
+  # Only this run's findings count.
+  rm -rf "$out/findings/$target"
   mkdir -p "$out/findings/$target"
   # shellcheck disable=SC2086
   (
