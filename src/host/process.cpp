@@ -69,7 +69,6 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
   return status;
 }
 
-
 }  // namespace
 
 std::string Shell_quote(const std::string& name) {
