@@ -79,6 +79,36 @@ Recovery Ask_recovery() {
   return Recovery::Abort;
 }
 
+// The reader takes MaxMessages messages at most; when the packet holds more,
+// the user learns how many and which conferences are not read (the index
+// is in conference order, so they are the last ones).
+void Tell_what_does_not_fit() {
+  const std::vector<CutConference>& cut = Packet.CutConferences;
+  if (cut.empty()) return;
+  uint64_t total = Packet.MessageCount;
+  for (const CutConference& c : cut) total += c.LeftOut;
+  std::vector<std::string> lines = {"* Too many messages *",
+                                    "The packet holds " + std::to_string(total) + " messages; only the first " +
+                                        std::to_string(MaxMessages) + " can be read."};
+  std::size_t whole = 0;  // the first conference left out whole
+  std::string left_out = "Left out: ";
+  if (cut.front().Kept > 0) {
+    whole = 1;
+    left_out += "conference " + std::to_string(cut.front().Number) + " after its first " +
+                std::to_string(cut.front().Kept) + " messages";
+    lines.push_back(left_out + (cut.size() > 1 ? "," : "."));
+    left_out = "and ";
+  }
+  if (whole < cut.size()) {
+    std::string first = std::to_string(cut[whole].Number);
+    lines.push_back(left_out + (whole + 1 == cut.size() ? "conference " + first
+                                                          : "conferences " + first + " to " +
+                                                                std::to_string(cut.back().Number)) + ".");
+  }
+  int top = 8;
+  Notice(5, top, 76, top + static_cast<int>(lines.size()) + 1, lines);
+}
+
 uint16_t Read_count() {
   uint16_t count = 0;
   for (uint8_t flags : MessageFlags) count = static_cast<uint16_t>(count + ((flags & FlagRead) ? 1 : 0));
@@ -160,6 +190,7 @@ bool Open_packet(const std::string& name) {
   // one would name the BBS's files ".inf", ".rpl" and ".id", hidden files that
   // no search finds, so stranded replies would go unnoticed.
   if (Packet.BbsId.empty()) Packet.BbsId = Safe_bbs_id(base).substr(0, 8);
+  Tell_what_does_not_fit();
 
   if (choice == Recovery::Normal) Unpack_reply_set(Packet.BbsId);
   Load_message_flags(name, Packet.MessageCount);

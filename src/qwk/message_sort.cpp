@@ -1,7 +1,6 @@
 #include "qwk/message_sort.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "host/dos_files.h"
@@ -21,19 +20,11 @@ std::string Field(const char* chars, std::size_t width) {
   return Trim_right(std::string(chars, width), static_cast<int>(width));
 }
 
-// Swaps neighbours until a pass finds none out of order; equal keys never move.
-void Bubble_sort(std::vector<SortRecord>& records) {
-  bool swapped = true;
-  while (swapped) {
-    swapped = false;
-    for (std::size_t j = 1; j < records.size(); ++j) {
-      // string_view compares bytes as unsigned, so CP437 letters sort after ASCII.
-      if (records[j].Key.view() < records[j - 1].Key.view()) {
-        std::swap(records[j], records[j - 1]);
-        swapped = true;
-      }
-    }
-  }
+// Equal keys keep their packet order. string_view compares bytes as
+// unsigned, so CP437 letters sort after ASCII.
+void Sort_records(std::vector<SortRecord>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const SortRecord& a, const SortRecord& b) { return a.Key.view() < b.Key.view(); });
 }
 
 }  // namespace
@@ -57,7 +48,7 @@ void Sort_range(uint8_t key, uint16_t first, uint16_t last) {
                 std::to_string(last + 1) + ")");
     return;
   }
-  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
+  MessagesFile messages(Config.TempDir.str() + "/messages.dat");
   std::vector<SortRecord> records(static_cast<std::size_t>(n));
   for (std::size_t k = 0; k < records.size(); ++k) {
     const MessageIndexEntry& entry = Packet.MessageIndex[first + k];
@@ -68,7 +59,7 @@ void Sort_range(uint8_t key, uint16_t first, uint16_t last) {
     records[k].Block = entry.Block;
     records[k].Conference = entry.Conference;
   }
-  Bubble_sort(records);
+  Sort_records(records);
   for (std::size_t k = 0; k < records.size(); ++k)
     Packet.MessageIndex[first + k] = MessageIndexEntry{records[k].Block, records[k].Conference};
 }

@@ -10,6 +10,7 @@ void Free_packet_model() {
   // Swapping with empty vectors gives the memory back, not just the size.
   std::vector<Conference>().swap(Packet.ConferenceTable);
   std::vector<MessageIndexEntry>().swap(Packet.MessageIndex);
+  std::vector<CutConference>().swap(Packet.CutConferences);
   Packet.LastConferenceIndex = 0;
   Packet.HighestConference = 0;
   Packet.MessageCount = 0;

@@ -25,6 +25,14 @@ struct MessageIndexEntry {
 };
 #pragma pack(pop)
 
+// A conference whose messages did not all fit MaxMessages: the first Kept
+// are in the index, LeftOut more are not.
+struct CutConference {
+  uint16_t Number;
+  uint16_t Kept;
+  uint32_t LeftOut;
+};
+
 static_assert(sizeof(Conference) == 34);
 static_assert(sizeof(MessageIndexEntry) == 6);
 
@@ -47,6 +55,9 @@ struct PacketModel {
   std::array<uint16_t, MaxConferenceNumber + 1> ConferenceMessageCounts;
   std::vector<MessageIndexEntry> MessageIndex;
   uint16_t MessageCount;
+  // The conferences the index has no room for, whole or in part, in
+  // conference order; empty when the packet fits.
+  std::vector<CutConference> CutConferences;
   // Whether every header inside messages.dat names the conference of its
   // index entry, as the thread searches find out once: HeadersUnknown
   // until then.

@@ -199,18 +199,24 @@ bool Header_in_file(int32_t block, int64_t messages_size) {
   return block >= 2 && static_cast<int64_t>(block) * QwkBlockSize <= messages_size;
 }
 
-// Appends the usable records of one conference's .ndx file; returns how
-// many it kept.
-uint16_t Read_index_file(DosFile& ndx, int conference, int64_t messages_size) {
+// Appends the usable records of one conference's .ndx file while the index
+// has room; returns how many it kept, and counts in `left_out` the usable
+// records there was no room for.
+uint16_t Read_index_file(DosFile& ndx, int conference, int64_t messages_size, uint32_t& left_out) {
   int64_t records = ndx.size() / static_cast<int64_t>(NdxRecordSize);
   uint16_t kept = 0;
+  left_out = 0;
   uint8_t buffer[NdxRecordSize * NdxRecordsPerRead];
-  while (records > 0 && Packet.MessageIndex.size() < MaxMessages) {
+  while (records > 0) {
     std::size_t want = static_cast<std::size_t>(std::min<int64_t>(records, NdxRecordsPerRead));
     std::size_t got = ndx.read(buffer, want * NdxRecordSize) / NdxRecordSize;
-    for (std::size_t r = 0; r < got && Packet.MessageIndex.size() < MaxMessages; ++r) {
+    for (std::size_t r = 0; r < got; ++r) {
       int32_t block = Mbf_to_int(buffer + r * NdxRecordSize);
       if (!Header_in_file(block, messages_size)) continue;
+      if (Packet.MessageIndex.size() >= MaxMessages) {
+        ++left_out;
+        continue;
+      }
       Packet.MessageIndex.push_back({block, static_cast<uint16_t>(conference)});
       ++kept;
     }
@@ -282,7 +288,10 @@ uint8_t Load_qwk_packet() {
     if (!there(c)) continue;
     DosFile ndx(Index_file_name(c), DosFile::Mode::Read);
     if (!ndx.is_open()) continue;
-    Packet.ConferenceMessageCounts[static_cast<std::size_t>(c)] = Read_index_file(ndx, c, *messages_size);
+    uint32_t left_out = 0;
+    uint16_t kept = Read_index_file(ndx, c, *messages_size, left_out);
+    Packet.ConferenceMessageCounts[static_cast<std::size_t>(c)] = kept;
+    if (left_out > 0) Packet.CutConferences.push_back({static_cast<uint16_t>(c), kept, left_out});
   }
 
   if (Packet.MessageIndex.empty()) {

@@ -45,7 +45,7 @@ void Load_shortinfo(uint16_t first, uint16_t last) {
     Show_status("Incorrect size of shortinfo!");
     return;
   }
-  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
+  MessagesFile messages(Config.TempDir.str() + "/messages.dat");
   if (!messages.is_open()) {
     Show_status("Load_shortinfo critical error: messages.dat not found!");
     return;

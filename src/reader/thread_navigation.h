@@ -3,9 +3,12 @@
 // table the personal-message list shows.
 //
 // Messages are MessageIndex positions (from 0). Every search reads headers
-// one by one from messages.dat in TempDir through a handle of its own and
-// keeps nothing between calls. A header the index points past the end of
-// messages.dat has empty fields and belongs to no conference.
+// one by one from messages.dat in TempDir through a handle of its own. The
+// one thing kept between calls is whether every header names its index
+// entry's conference (Packet.HeaderConferences): then a search within a
+// conference passes the other conferences' messages by unread. A header the
+// index points past the end of messages.dat has empty fields and belongs to
+// no conference.
 #pragma once
 
 #include <cstddef>

@@ -54,7 +54,7 @@ std::vector<TopEntry> Count_top(TopKind kind) {
   std::vector<TopEntry> entries;
   int32_t scanned = Packet.MessageCount;
   if (Scan_is_limited()) scanned = TopScanLimit;
-  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
+  MessagesFile messages(Config.TempDir.str() + "/messages.dat");
   if (!messages.is_open()) return entries;
   for (int32_t m = 0; m < scanned; ++m) {
     QwkHeader header;

@@ -129,6 +129,33 @@ TEST(PacketManager, FromAndToCountsIgnoreTheCaseOfTheName) {
   EXPECT_EQ(Row(run.snapshot("after"), 8).substr(37, 6), " 1/1  ");
 }
 
+// 71,000 index records, all pointing at the one message: the reader takes
+// the first 65,535 and says which conferences it leaves out.
+TEST(PacketManager, PacketOverTheMessageLimitSaysWhatIsLeftOut) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder p;
+  p.bbs("Big BBS", "BIGBBS").conference(0, "Main").conference(1, "One").conference(2, "Two").conference(3, "Three");
+  p.message({.Subject = "Everywhere"});
+  const int counts[] = {30000, 30000, 10000, 1000};
+  for (int c = 0; c < 4; ++c)
+    p.raw_file(PacketBuilder::ndx_name(c), Ndx_records(std::vector<int32_t>(static_cast<std::size_t>(counts[c]), 2)));
+  ASSERT_TRUE(Archive_packet(p, home.file("PACKET/BIGBBS.000")));
+  HeadlessRun run(home.path());
+  run.keys().type("<Enter>");
+  run.keys().snap("notice");
+  run.keys().type(" ");
+  run.keys().snap("reader");
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  const VideoMemory& notice = run.snapshot("notice");
+  EXPECT_EQ(Row(notice, 9), "    │                        * Too many messages *                         │");
+  EXPECT_EQ(Row(notice, 10), "    │ The packet holds 71000 messages; only the first 65535 can be read.   │");
+  EXPECT_EQ(Row(notice, 11), "    │        Left out: conference 2 after its first 5535 messages,         │");
+  EXPECT_EQ(Row(notice, 12), "    │                          and conference 3.                           │");
+  EXPECT_NE(Row(run.snapshot("reader"), 1).find("msg 1/65535"), std::string::npos);
+}
+
 TEST(PacketManager, ImportNumbersAfterTheHighestStoredPacket) {
   TempDir home;
   Prepare_home(home.path());

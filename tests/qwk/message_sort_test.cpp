@@ -3,6 +3,8 @@
 // back to the packet's own order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -144,6 +146,31 @@ TEST_F(SortFixture, ConferencesSortedInPlace) {
     EXPECT_EQ(Order(), row.Want);
     EXPECT_EQ(Packet.MessageCount, row.Messages.size());
   }
+}
+
+// A conference as big as the sort takes, full of equal keys: the order is
+// by key, and by packet position among equal keys.
+TEST_F(SortFixture, ManyEqualKeysKeepThePacketOrder) {
+  const char* const authors[] = {"bob", "Alice", "BOB", "carol", "alice"};
+  const char* const numbers[] = {"7", "12", "7 "};
+  PacketBuilder packet;
+  packet.conference(2, "Two");
+  std::vector<std::pair<std::string, int>> keys;
+  const int count = static_cast<int>(SortBlockLimit / sizeof(SortRecord));
+  for (int k = 0; k < count; ++k) {
+    std::string author = authors[(k * 7 + k / 3) % 5];
+    std::string number = numbers[(k * 5 + k / 7) % 3];
+    packet.message(Message(2, author, "s", number));
+    std::string key = author;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    keys.push_back({key + std::string(number).substr(0, number.find(' ')), k});
+  }
+  Load(packet);
+  Sort_messages(SortByAuthor);
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> want;
+  for (const auto& key : keys) want.push_back(key.second);
+  EXPECT_EQ(Order(), want);
 }
 
 TEST_F(SortFixture, UnreadableHeaderSortsWithAnEmptyKey) {

@@ -3,6 +3,8 @@
 // strangers with garbage lines, lying counts and bad index records.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -458,6 +460,32 @@ TEST_F(LoaderTest, IndexStopsAtMaxMessages) {
   EXPECT_EQ(Packet.ConferenceMessageCounts[0], MaxMessages - 1);
   EXPECT_EQ(Packet.ConferenceMessageCounts[1], 1);
   EXPECT_EQ(int32_t{Packet.MessageIndex.back().Block}, 4);
+}
+
+// What does not fit is counted per conference: usable records only.
+TEST_F(LoaderTest, RecordsPastMaxMessagesAreCountedPerConference) {
+  struct Case {
+    int First;  // records of 000.ndx
+    std::vector<int32_t> One, Two;
+    std::vector<std::array<uint32_t, 3>> Cut;  // number, kept, left out
+  } cases[] = {
+      {MaxMessages - 1, {4, 6, 2}, {2, 99999}, {{1, 1, 2}, {2, 0, 1}}},
+      {MaxMessages, {4}, {}, {{1, 0, 1}}},
+      {MaxMessages - 2, {4, 6}, {99999}, {}},  // exactly full
+  };
+  for (const Case& c : cases) {
+    Free_packet_model();
+    PacketBuilder p = Three_messages();
+    p.conference(1, "One").conference(2, "Two");
+    p.raw_file("000.ndx", Ndx_records(std::vector<int32_t>(static_cast<std::size_t>(c.First), 2)));
+    p.raw_file("001.ndx", Ndx_records(c.One)).raw_file("002.ndx", Ndx_records(c.Two));
+    p.write(temp.path());
+    ASSERT_EQ(Load_qwk_packet(), 0);
+    std::vector<std::array<uint32_t, 3>> cut;
+    for (const CutConference& k : Packet.CutConferences) cut.push_back({k.Number, k.Kept, k.LeftOut});
+    EXPECT_EQ(cut, c.Cut) << c.First;
+    EXPECT_EQ(Packet.MessageCount, MaxMessages);
+  }
 }
 
 // --- Reload -------------------------------------------------------------------

@@ -252,4 +252,63 @@ TEST_F(NavigationFixture, PersonalTableEntries) {
   EXPECT_EQ(PersonalTable[0].Index, 1);
 }
 
+// A header whose conference is not the one of the .ndx file that lists it:
+// searches go by the header, whatever they have learnt of the packet.
+TEST_F(NavigationFixture, SearchesGoByTheHeaderWhenTheIndexSaysOtherwise) {
+  packet.message(Numbered(0, "100"))            // block 2, in 000.ndx
+      .message(Numbered(0, "200", "100"))        // block 4, listed in 002.ndx
+      .message(Numbered(2, "101", "100"));       // block 6, in 002.ndx
+  packet.raw_file(PacketBuilder::ndx_name(0), Ndx_records({2})).raw_file(PacketBuilder::ndx_name(2), Ndx_records({4, 6}));
+  Load();
+  ASSERT_EQ(Packet.MessageIndex.size(), 3u);
+  ASSERT_EQ(Packet.MessageIndex[1].Conference, 2);
+  for (bool counted_first : {false, true}) {
+    if (counted_first) Count_personal_mail();
+    EXPECT_EQ(Find_follower(0, 100, 0), 1) << counted_first;
+    EXPECT_EQ(Find_follower(2, 100, 0), 2) << counted_first;
+    EXPECT_EQ(Find_by_number(0, 200), 1) << counted_first;
+    EXPECT_EQ(Find_by_number(2, 200), -1) << counted_first;
+  }
+}
+
+// What the reader counts when it opens a packet the first time: the counts
+// and the table the separate searches give, and none past 750 messages.
+TEST_F(NavigationFixture, CountingAtTheFirstOpenGivesWhatTheSeparateSearchesGive) {
+  struct Case {
+    int ToUser, FromUser, Others;
+  } cases[] = {{0, 0, 3}, {2, 1, 2}, {0, 4, 1}, {750, 1, 1}, {751, 1, 1}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    Config.TempDir = dir.path();
+    PacketBuilder p;
+    p.user("JOHN SMITH").conference(0, "Main").conference(2, "Two");
+    for (int k = 0; k < c.Others; ++k) p.message(Mail("BOB", "ALL", "Other " + std::to_string(k), 2));
+    for (int k = 0; k < c.ToUser; ++k)
+      p.message(Mail("ANN", k % 2 ? "john smith" : "JOHN SMITH", "Re: Lunch " + std::to_string(k), 0,
+                     std::to_string(500 + k)));
+    for (int k = 0; k < c.FromUser; ++k) p.message(Mail("John Smith", "ALL", "Hello", 2));
+    p.write(dir.path());
+    {
+      DirGuard guard;
+      ASSERT_TRUE(Change_directory(dir.path()));
+      ASSERT_EQ(Load_qwk_packet(), 0);
+    }
+    Reader.PersonalTotal = static_cast<uint16_t>(Count_personal());
+    Reader.PersonalCount = static_cast<uint16_t>(Count_addressed_to());
+    if (Reader.PersonalCount > 750) Reader.PersonalCount = Reader.PersonalTotal = 0;
+    Build_personal_table();
+    const uint16_t total = Reader.PersonalTotal, count = Reader.PersonalCount;
+    const std::vector<PersonalEntry> table = PersonalTable;
+
+    Reader.PersonalTotal = Reader.PersonalCount = 12345;
+    PersonalTable.clear();
+    Count_personal_mail();
+    EXPECT_EQ(Reader.PersonalTotal, total) << c.ToUser;
+    EXPECT_EQ(Reader.PersonalCount, count) << c.ToUser;
+    EXPECT_EQ(Reader.PersonalCount, c.ToUser > 750 ? 0 : c.ToUser);
+    ASSERT_EQ(PersonalTable.size(), table.size()) << c.ToUser;
+    for (std::size_t k = 0; k < table.size(); ++k) EXPECT_EQ(Bytes_of(PersonalTable[k]), Bytes_of(table[k])) << k;
+  }
+}
+
 }  // namespace
