@@ -24,7 +24,7 @@ seconds=${FUZZ_SECONDS:-15}
 jobs=${FUZZ_JOBS:-8}
 fixtures=${ZANTREL_FIXTURES:-$root/../shared/fixtures/qwk-real}
 all="qwk_loader_fuzzer message_render_fuzzer thread_sort_fuzzer reply_import_fuzzer archive_type_fuzzer
-records_fuzzer key_decoder_fuzzer"
+records_fuzzer key_decoder_fuzzer text_search_fuzzer"
 targets=${*:-$all}
 
 bin=${FUZZ_BIN:-$build/fuzz}
@@ -102,6 +102,10 @@ seed() {
       records_fuzzer)
         files_input "$dir/$n-inf" '\001' "$p"/*
         files_input "$dir/$n-cnf" '\003' "$p"/* ;;
+      text_search_fuzzer)
+        files_input "$dir/$n-word" '\002the\n' "$p"/*
+        files_input "$dir/$n-and" '\001Re AND /NC the\n' "$p"/*
+        files_input "$dir/$n-or" '\004modem OR sysop /W\n' "$p"/* ;;
     esac
   done
   case $target in

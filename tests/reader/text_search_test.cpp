@@ -67,7 +67,7 @@ TEST(TextSearch, FindsTheNextMessageWithTheText) {
       {0, "z cat", 1},           {1, "z cat", 2},           {1, "z cat /C", 4},        {0, "z Cat /c", 2},
       {1, "z /W cat", 5},        {5, "z /W cat", 6},        {0, "z cat AND dog", 2},   {2, "z cat AND dog", 7},
       {0, "z cat and dog", 2},   {2, "z cat OR dog", 3},    {3, "z bird OR cat", 4},   {0, "z joe => sysop", 8},
-      {0, "z Pets", 1},          {0, "z zebra", -1},        {8, "z cat", -1},          {0, "z /W /NW cats", 2},
+      {0, "z Pets", 1},          {0, "z zebra", -1},        {9, "z cat", -1},          {0, "z /W /NW cats", 2},
       {0, "z SMÖRGÅSBORD", 9},   {0, "z smörgåsbord /C", 9}, {0, "z Smörgåsbord /C", -1},
   };
   for (const Case& c : cases) {
@@ -82,12 +82,14 @@ TEST(TextSearch, FindsTheNextMessageWithTheText) {
 // "z" alone and the key n go on from the message found last.
 TEST(TextSearch, ContinuesTheLastSearch) {
   ReaderRun run(Pets());
-  auto o = Run_searches(run, {"<Tab>z cat<Enter>", "<Tab>z<Enter>", "n", "z<Enter>"});
-  ASSERT_EQ(o.size(), 4u);
-  EXPECT_EQ(o[0].Message, 1);
-  EXPECT_EQ(o[1].Message, 2);
-  EXPECT_EQ(o[2].Message, 4);
-  EXPECT_EQ(o[3].Message, 5);  // the search dialog offers the last text
+  auto o = Run_searches(run, {"<Tab>z<Enter>", "<Tab>z cat<Enter>", "<Tab>z<Enter>", "n", "z<Enter>"});
+  ASSERT_EQ(o.size(), 5u);
+  EXPECT_EQ(o[0].Message, 0);  // nothing to continue: only the screen comes back
+  EXPECT_FALSE(o[0].NotFound);
+  EXPECT_EQ(o[1].Message, 1);
+  EXPECT_EQ(o[2].Message, 2);
+  EXPECT_EQ(o[3].Message, 4);
+  EXPECT_EQ(o[4].Message, 5);  // the search dialog offers the last text
   EXPECT_EQ(Program.LastSearchText.str(), "cat");
 }
 
