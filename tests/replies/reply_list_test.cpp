@@ -151,7 +151,7 @@ TEST(ReplyList, DeletingAsksAndMovesTheHighlight) {
   EXPECT_FALSE(std::filesystem::exists(Reply_text_path(2)));
   EXPECT_FALSE(std::filesystem::exists(Reply_header_path(2)));
   EXPECT_EQ(ReplyCount, 2);
-  EXPECT_EQ(BbsRecord.BbsMessagesWritten, 2);
+  EXPECT_EQ(static_cast<int>(BbsRecord.BbsMessagesWritten), 2);  // a packed field, read by value
 }
 
 TEST(ReplyList, DeletingTheOnlyReply) {
