@@ -3,9 +3,8 @@
 // lines; CR LF line ends, in the user's charset.
 #include "reader/save_message.h"
 
-#include "host/cp437.h"
-#include "host/user_text.h"
 #include "host/dos_files.h"
+#include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "reader/reader_screen.h"

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
-#include "host/cp437.h"
-#include "host/user_text.h"
 #include "host/dos_files.h"
+#include "host/user_text.h"
 #include "qwk/qwk_header.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
@@ -133,7 +133,14 @@ void View_text_file(const std::string& name, ViewMode mode) {
   ShownMessage reader = Keep_shown_message();
 
   std::string buffer;
-  int32_t lines = Load_lines(Text_from_user(*bytes), buffer);
+  int32_t lines = 0;
+  try {
+    buffer.reserve(static_cast<std::size_t>(ViewerLimit) + FillerBytes);
+    lines = Load_lines(Text_from_user(*bytes), buffer);
+  } catch (const std::bad_alloc&) {
+    Show_status("Out of memory!");
+    return;
+  }
   Reader.TextEnd = static_cast<int32_t>(buffer.size());
   buffer.append(FillerBytes, QwkLineEnd);
   Reader.BufferSize = static_cast<int32_t>(buffer.size());
