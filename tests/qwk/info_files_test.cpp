@@ -169,3 +169,20 @@ TEST(InfoFiles, LinesAreCutAt255AndEndAtTheEndOfFileMark) {
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "c");
 }
+
+// From the reader's "Reader" menu, and the reader back whole afterwards.
+TEST(InfoFiles, OpenedFromTheReaderMenu) {
+  ReaderRun run(With_welcome("\x1b[1;33mWelcome!\r\n"));
+  run.keys().snap("reader");
+  run.keys().type("<Esc>i");
+  run.keys().snap("dialog");
+  run.keys().type("<Enter>");
+  run.keys().snap("viewer");
+  run.keys().type("<Esc>");
+  run.keys().snap("back");
+  run.start();
+  EXPECT_NE(Screen_row(run.snapshot("dialog"), 8).find("Welcome (included)"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("viewer"), 1), "Welcome!");
+  EXPECT_EQ(run.snapshot("viewer").at(1, 1).Attr, 0x0E);
+  EXPECT_EQ(Screen_text(run.snapshot("back")), Screen_text(run.snapshot("reader")));
+}
