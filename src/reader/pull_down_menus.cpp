@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "qwk/info_files_dialog.h"
 #include "qwk/packet_model.h"
 #include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
@@ -134,6 +135,7 @@ void Carry_out(int m, int item) {
   }
   switch (m * 100 + item) {
     case 0: Quit_reader(false); break;
+    case 4: Info_files_dialog(); break;
     case 6: Command_line_dialog(); break;
     case 9: Quit_reader(true); break;
     case 103: Select_area(); break;

@@ -104,44 +104,43 @@ void Draw_help_text() {
   }
 }
 
-void Help_keys() {
+// Moves the help text for one key; false when the key moves nothing.
+bool Help_key(uint8_t key) {
   const int32_t L = Reader.LineCount;
   const int32_t R = Config.TextRows;
-  for (;;) {
-    uint8_t key = Read_key();
-    const int32_t T = Reader.TopLine;
-    const bool can_go_down = R < L && T < L - R + 1;
-    bool moved = true;
-    switch (key) {
-      case Key::Esc: return;
-      case Key::Down:
-        if (can_go_down) Scroll_down(1); else moved = false;
-        break;
-      case Key::Up:
-        if (R < L && T > 0) Scroll_up(1); else moved = false;
-        break;
-      case Key::Home:
-        if (T > 0) Reader.TopLine = Reader.TopOffset = 0; else moved = false;
-        break;
-      case Key::End:
-        if (can_go_down) Scroll_down(L - T - R + 1); else moved = false;
-        break;
-      case Key::PgUp:
-        if (T <= 0)
-          moved = false;
-        else if (R < T)
-          Scroll_up(R - 1);
-        else
-          Reader.TopLine = Reader.TopOffset = 0;
-        break;
-      case Key::PgDn:
-      case ' ':
-      case Key::Enter:
-        if (can_go_down) Scroll_down(R - 1); else moved = false;
-        break;
-      default: moved = false;
-    }
-    if (moved) Draw_help_text();
+  const int32_t T = Reader.TopLine;
+  const bool can_go_down = R < L && T < L - R + 1;
+  switch (key) {
+    case Key::Down:
+      if (!can_go_down) return false;
+      Scroll_down(1);
+      return true;
+    case Key::Up:
+      if (!(R < L && T > 0)) return false;
+      Scroll_up(1);
+      return true;
+    case Key::Home:
+      if (T <= 0) return false;
+      Reader.TopLine = Reader.TopOffset = 0;
+      return true;
+    case Key::End:
+      if (!can_go_down) return false;
+      Scroll_down(L - T - R + 1);
+      return true;
+    case Key::PgUp:
+      if (T <= 0) return false;
+      if (R < T)
+        Scroll_up(R - 1);
+      else
+        Reader.TopLine = Reader.TopOffset = 0;
+      return true;
+    case Key::PgDn:
+    case ' ':
+    case Key::Enter:
+      if (!can_go_down) return false;
+      Scroll_down(R - 1);
+      return true;
+    default: return false;
   }
 }
 
@@ -197,6 +196,7 @@ void Show_help(int topic) {
   Wait_retrace();
   Draw_window(4, 3, 77, 23, Config.WindowBg, Config.WindowFg, "");
   Draw_help_text();
-  Help_keys();
+  for (uint8_t key = Read_key(); key != Key::Esc; key = Read_key())
+    if (Help_key(key)) Draw_help_text();
   borrowed.put_back();
 }

@@ -63,6 +63,16 @@ std::string TmuxPane::capture(bool history) const {
   return Output_of(args);
 }
 
+std::string TmuxPane::capture_with_colours() const {
+  return Output_of({"tmux", "-u", "-S", socket_, "capture-pane", "-p", "-e"});
+}
+
+std::string TmuxPane::title() const {
+  std::string title = Output_of({"tmux", "-S", socket_, "display-message", "-p", "#{pane_title}"});
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
 void TmuxPane::send_keys(const std::vector<std::string>& keys) const {
   std::vector<std::string> args = {"tmux", "-S", socket_, "send-keys"};
   args.insert(args.end(), keys.begin(), keys.end());

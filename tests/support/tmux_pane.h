@@ -23,6 +23,10 @@ class TmuxPane {
 
   // The pane as it shows now; with history, also what scrolled off the top.
   std::string capture(bool history = false) const;
+  // The pane with its colours and attributes as escape sequences.
+  std::string capture_with_colours() const;
+  // The title the program in the pane has given its terminal.
+  std::string title() const;
   void send_keys(const std::vector<std::string>& keys) const;
   // Makes the window this size, as a user dragging its corner would.
   void resize(int columns, int rows) const;

@@ -200,6 +200,20 @@ TEST(HelpViewer, EveryScreensF1OpensItsTopic) {
       {"<Tab>help<Enter>", "COMMAND LINE AND MACROS"},
       {"<F3>", "Z A N T R E L   H E L P"},
       {"<F4>", "Z A N T R E L   H E L P"},
+      {"<Esc><F1>", "MENU: READER"},
+      {"<A-2><F1>", "MENU: MESSAGE"},
+      {"<A-3><F1>", "MENU: FUNCTIONS"},
+      {"<A-4><F1>", "MENU: SETUP"},
+      {"<A-4>m<F1>", "Z A N T R E L   H E L P"},
+      {"<A-4>P<F1>", "Z A N T R E L   H E L P"},
+      {"<A-4>P<Enter><F1>", "Z A N T R E L   H E L P"},
+      {"<A-4>a<F1>", "PACKET SETTINGS"},
+      {"<A-4>i<F1>", "MISCELLANEOUS SETTINGS"},
+      {"<A-4>r<F1>", "STRINGS"},
+      {"<A-4>F<F1>", "COMMAND LINE AND MACROS"},
+      {"<A-4>C<F1>", "COMMAND LINE AND MACROS"},
+      {"<A-4>o<F1>", "COLOR SETUP"},
+      {"<A-4>o<Enter><F1>", "COLOR SETUP"},
   };
   for (const Case& c : cases) {
     ReaderRun run(One_message());
