@@ -24,7 +24,7 @@ seconds=${FUZZ_SECONDS:-15}
 jobs=${FUZZ_JOBS:-8}
 fixtures=${ZANTREL_FIXTURES:-$root/../shared/fixtures/qwk-real}
 all="qwk_loader_fuzzer message_render_fuzzer thread_sort_fuzzer reply_import_fuzzer archive_type_fuzzer
-records_fuzzer key_decoder_fuzzer text_search_fuzzer"
+records_fuzzer key_decoder_fuzzer text_search_fuzzer long_headers_fuzzer"
 targets=${*:-$all}
 
 bin=${FUZZ_BIN:-$build/fuzz}

@@ -1,0 +1,44 @@
+// Fuzzes reading HEADERS.DAT and bringing texts of other charsets into CP437.
+//
+// Input: a HEADERS.DAT file. Every section's fields are brought into CP437
+// as the reader shows them, and the whole input is taken as a message text
+// in each charset. A UTF-8 or Latin-1 text never grows past three bytes
+// per byte, and keeps its line ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_files.h"
+#include "qwk/long_headers.h"
+
+volatile std::size_t Sink;
+
+namespace {
+
+std::size_t Line_ends(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\xE3';
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  std::string_view file = As_text(data, size);
+  Parse_long_headers(file);
+  for (const auto& [block, header] : LongHeaders) {
+    if (block < 1) std::abort();
+    Sink = Long_subject(block, "").size() + Long_from(block, "").size() + Long_to(block, "").size();
+    Sink = static_cast<std::size_t>(Charset_of(&header));
+  }
+  const std::string text(file);
+  for (TextCharset charset : {TextCharset::Cp437, TextCharset::Utf8, TextCharset::Latin1}) {
+    std::string cp437 = Text_in_cp437(text, charset);
+    if (charset == TextCharset::Latin1 && cp437.size() != text.size()) std::abort();
+    if (charset != TextCharset::Cp437 && cp437.size() > text.size()) std::abort();
+    if (charset == TextCharset::Latin1 && Line_ends(cp437) != Line_ends(text)) std::abort();
+    Sink = cp437.size();
+  }
+  return 0;
+}
