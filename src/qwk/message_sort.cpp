@@ -1,5 +1,7 @@
 #include "qwk/message_sort.h"
 
+#include "qwk/long_headers.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -29,12 +31,12 @@ void Sort_records(std::vector<SortRecord>& records) {
 
 }  // namespace
 
-std::string Sort_key(uint8_t key, const QwkHeader& header) {
+std::string Sort_key(uint8_t key, const QwkHeader& header, int32_t block) {
   std::string name;
   if (key == SortByAuthor) {
-    name = Upper_text(Field(header.From, sizeof header.From));
+    name = Upper_text(Long_from(block, Field(header.From, sizeof header.From)));
   } else {
-    name = Upper_text(Field(header.Subject, sizeof header.Subject));
+    name = Upper_text(Long_subject(block, Field(header.Subject, sizeof header.Subject)));
     if (Config.StripRe) name = Strip_reply_prefix(name);
   }
   return (name + Qwk_number_text(header.Number, sizeof header.Number)).substr(0, Text<32>::Capacity);
@@ -55,7 +57,7 @@ void Sort_range(uint8_t key, uint16_t first, uint16_t last) {
     QwkHeader header;
     // A header the packet does not really hold sorts with an empty key.
     bool read = messages.is_open() && Read_message_header(messages, entry.Block, header);
-    records[k].Key = read ? Sort_key(key, header) : std::string();
+    records[k].Key = read ? Sort_key(key, header, entry.Block) : std::string();
     records[k].Block = entry.Block;
     records[k].Conference = entry.Conference;
   }

@@ -34,7 +34,8 @@ constexpr long SortBlockLimit = 65000;
 
 // The key a header sorts under: the author or subject in capitals, then the
 // message number as written.
-std::string Sort_key(uint8_t key, const QwkHeader& header);
+// With the header's block, the long fields of HEADERS.DAT count where the packet has them.
+std::string Sort_key(uint8_t key, const QwkHeader& header, int32_t block = 0);
 
 // Key 1 (author) or 2 (subject) sorts every conference; key 0 reloads the
 // packet's own order.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "reader/message_render.h"
@@ -220,12 +221,14 @@ struct TermMatch {
   int32_t TextOffset;  // -1 unless the match is in the text
 };
 
-TermMatch Match_term(const Term& term, const QwkHeader& header, std::string_view text, const Query& q) {
+// block: where the header is, for the long fields of HEADERS.DAT.
+TermMatch Match_term(const Term& term, const QwkHeader& header, int32_t block, std::string_view text, const Query& q) {
   if (term.Text.empty()) return {false, -1};
-  std::string subject = Header_field(header.Subject, 25);
+  std::string subject = Long_subject(block, Header_field(header.Subject, 25));
   if (!q.CaseSensitive) subject = Upper_text(subject);
   if (subject.find(term.Text) != std::string::npos) return {true, -1};
-  std::string people = Upper_text(Header_field(header.From, 25) + " => " + Header_field(header.To, 25));
+  std::string people = Upper_text(Long_from(block, Header_field(header.From, 25)) + " => " +
+                                  Long_to(block, Header_field(header.To, 25)));
   if (people.find(Upper_text(term.Text)) != std::string::npos) return {true, -1};
   int32_t at = Find_in_text(term, text, q);
   return {at >= 0, at};
@@ -268,10 +271,10 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
       return {-1, 0, 0};
     }
 
-    TermMatch one = Match_term(q.Terms[0], header, body, q);
+    TermMatch one = Match_term(q.Terms[0], header, block, body, q);
     TermMatch two{false, -1};
     if (q.Mode == Query::Mode::Or || (q.Mode == Query::Mode::And && one.Matched))
-      two = Match_term(q.Terms[1], header, body, q);
+      two = Match_term(q.Terms[1], header, block, body, q);
     bool found = q.Mode == Query::Mode::Single ? one.Matched
                  : q.Mode == Query::Mode::And  ? one.Matched && two.Matched
                                                : one.Matched || two.Matched;

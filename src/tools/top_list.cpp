@@ -10,6 +10,7 @@
 
 #include "host/dos_files.h"
 #include "qwk/messages_file.h"
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/reply_prefix.h"
 #include "state/config_record.h"
@@ -23,9 +24,11 @@ constexpr int32_t TableBytes = 64000;
 constexpr int32_t EntryBytes = 28;
 constexpr int PageRows = 10;
 
-std::string Field_name(const QwkHeader& header, TopKind kind) {
-  if (kind == TopKind::Writers) return Upper_text(Trim_right(std::string(header.From, 25), 25));
-  std::string subject = Trim_right(std::string(header.Subject, 25), 25);
+// block: where the header is, for the long fields of HEADERS.DAT.
+std::string Field_name(const QwkHeader& header, TopKind kind, int32_t block) {
+  // The list has room for 25 characters of a name.
+  if (kind == TopKind::Writers) return Upper_text(Long_from(block, Trim_right(std::string(header.From, 25), 25))).substr(0, 25);
+  std::string subject = Long_subject(block, Trim_right(std::string(header.Subject, 25), 25)).substr(0, 25);
   return Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
 }
 
@@ -58,8 +61,9 @@ std::vector<TopEntry> Count_top(TopKind kind) {
   if (!messages.is_open()) return entries;
   for (int32_t m = 0; m < scanned; ++m) {
     QwkHeader header;
-    if (!Read_message_header(messages, Packet.MessageIndex[static_cast<std::size_t>(m)].Block, header)) continue;
-    std::string name = Field_name(header, kind);
+    const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(m)].Block;
+    if (!Read_message_header(messages, block, header)) continue;
+    std::string name = Field_name(header, kind, block);
     auto found = std::find_if(entries.begin(), entries.end(), [&](const TopEntry& e) { return e.Name == name; });
     if (found != entries.end())
       ++found->Count;

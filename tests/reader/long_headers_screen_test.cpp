@@ -2,6 +2,10 @@
 // names whole, UTF-8 and Latin-1 texts in their letters.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "qwk/message_sort.h"
+#include "reader/reader_state.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 
@@ -41,4 +45,27 @@ TEST(LongHeadersScreen, FieldsWholeAndTextsInTheirLetters) {
   EXPECT_EQ(Screen_row(first, 5), "señor ?");
   EXPECT_EQ(Screen_row(run.snapshot("latin"), 5), "señor");
   EXPECT_EQ(Screen_row(run.snapshot("mislabelled"), 5), "señor");  // CP437 bytes, whatever the tag
+}
+
+// Search, sorting and the statistics see the long fields as the reader shows them.
+TEST(LongHeadersScreen, SearchAndSortTakeTheLongFields) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ANN", .Subject = "Twenty-five characters ex", .Text = "one"});
+  p.message({.From = "BOB", .Subject = "Twenty-five characters ex", .Text = "two"});
+  p.raw_file("HEADERS.DAT",
+             "[80]\nSubject: Twenty-five characters exactly, then zebra\n"
+             "[180]\nSubject: Twenty-five characters exactly, then aardvark\n");
+  ReaderRun run(p);
+  run.keys().type("<Tab>z aardvark<Enter>");
+  run.keys().snap("found");
+  run.start();
+  EXPECT_EQ(Reader.CurrentMessage, 1);
+  EXPECT_EQ(Screen_row(run.snapshot("found"), 4), " Subject: Twenty-five characters exactly, then aardvark");
+
+  QwkHeader header{};
+  std::memcpy(header.Subject, "Twenty-five characters ex", 25);
+  std::memcpy(header.Number, "1      ", 7);
+  EXPECT_EQ(Sort_key(SortBySubject, header, 4), "TWENTY-FIVE CHARACTERS EXACTLY, ");
+  EXPECT_EQ(Sort_key(SortBySubject, header), "TWENTY-FIVE CHARACTERS EX1");
 }
