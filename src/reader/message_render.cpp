@@ -16,11 +16,12 @@
 #include "host/backend.h"
 #include "host/fatal.h"
 #include "host/ticks.h"
-#include "qwk/messages_file.h"
 #include "qwk/long_headers.h"
+#include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
+#include "reader/message_colours.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
@@ -336,6 +337,11 @@ void Render_message() {
   std::string raw = found ? Read_text_blocks(header_block, Header_block_count(header)) : std::string();
   // A text the packet tags as UTF-8 or Latin-1 comes into CP437 before anything reads it.
   if (found) raw = Text_in_cp437(raw, Charset_of(Long_header(header_block)));
+  // Colour sequences come out of the text; their colours stay beside it.
+  Reader.CharColors.clear();
+  std::vector<uint16_t> colours;
+  const bool ansi = Reader.AnsiOff == 0 && Has_ansi_sequences(raw);
+  if (ansi) raw = Take_ansi_colours(raw, Config.MessageBg, colours);
   int32_t blocks = found ? 1 + static_cast<int32_t>((raw.size() + QwkBlockSize - 1) / QwkBlockSize) : 0;
   // A text of NUL bytes only is empty, even where the wrap would put a line end into it.
   if (raw.find_first_not_of('\0') == std::string::npos) raw.clear();
@@ -346,6 +352,7 @@ void Render_message() {
   ScandCounts counts;
   std::string text;
   int32_t lines = Wrap_text(raw, text, counts);
+  if (ansi) Reader.CharColors = Wrap_colours(raw, colours, WrapColumn);
   const int32_t rows = Config.TextRows;
   const int32_t headroom = (rows * 80 / QwkBlockSize + 1) * QwkBlockSize + 1024;
   Reader.BufferSize = std::max<int32_t>(blocks * QwkBlockSize + headroom,
@@ -362,7 +369,12 @@ void Render_message() {
   if (last != std::string::npos && Reader.TextBuffer[last] != ' ' && Reader.TextBuffer[last] != LineEnd)
     ++Reader.TextEnd;
 
-  if (BbsRecord.BbsStripNetHeaders == 1) lines = Strip_net_headers();
+  if (BbsRecord.BbsStripNetHeaders == 1) {
+    std::string before = ansi ? Reader.TextBuffer.substr(0, static_cast<std::size_t>(Reader.TextEnd)) : std::string();
+    lines = Strip_net_headers();
+    // Lines taken out move the bytes: their colours no longer fit them.
+    if (ansi && Reader.TextBuffer.compare(0, before.size(), before) != 0) Reader.CharColors.clear();
+  }
 
   Fill_header_fields(header, header_block);
 

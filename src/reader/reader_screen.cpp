@@ -13,6 +13,7 @@
 
 #include "host/video.h"
 #include "qwk/packet_model.h"
+#include "reader/message_colours.h"
 #include "reader/reader_state.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
@@ -87,8 +88,12 @@ void Draw_text() {
     int row = Config.TextTop + r;
     bool shown = row >= 1 && row <= Video.Rows;
     int column = 1;
-    for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column)
-      if (shown && column <= LastColumn) Video.at(column, row) = Cell{static_cast<uint8_t>(buffer[offset]), attr};
+    const std::vector<uint16_t>& colours = Reader.CharColors;
+    for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column) {
+      if (!shown || column > LastColumn) continue;
+      uint16_t own = offset < colours.size() ? colours[offset] : LineColour;
+      Video.at(column, row) = Cell{static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own)};
+    }
     ++offset;
     if (shown)
       for (; column <= LastColumn; ++column) Video.at(column, row) = Cell{' ', attr};

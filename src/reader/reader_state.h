@@ -48,6 +48,10 @@ struct ReaderStateData {
   int32_t AutoscrollRow;
   uint8_t ConversionNeeded;
   uint8_t Rot13Mode;
+  uint8_t AnsiOff;  // "ansi": messages with colour sequences shown raw
+  // The colour of each TextBuffer byte of a message in ANSI colour (a PC
+  // attribute, or LineColour for its line's own); empty for other messages.
+  std::vector<uint16_t> CharColors;
   MessageViewData MessageView;
 
   DosFile MessagesFile;  // messages.dat in TempDir, open while the reader runs

@@ -227,6 +227,7 @@ void Reload_after(uint8_t& flag) {
 
 const CommandWord Words[] = {
     {"a", [](Line s, Word) { Area_jump(s); }},
+    {"ansi", [](Line, Word) { Reload_after(Reader.AnsiOff); }},
     {"as", [](Line, Word) { Reader.AutoscrollOn = (Reader.AutoscrollOn == 0 && Config.AutoscrollDelay > 0) ? 1 : 0; }},
     {"echo", Echo},
     {"elite", Elite},

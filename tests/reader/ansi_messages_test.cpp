@@ -1,0 +1,43 @@
+// Messages with ANSI colour show in their colours; "ansi" shows them raw.
+#include <gtest/gtest.h>
+
+#include "state/config_record.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+
+namespace {
+
+PacketBuilder Coloured() {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "Colours",
+             .Text = "plain \x1b[1;31mred\x1b[0m back\n\x1b[2J\x1b[5;5Hmoved \x1b[44mon blue\n" +
+                     std::string(70, 'x') + "\x1b[32m" + std::string(20, 'g')});
+  return p;
+}
+
+}  // namespace
+
+TEST(AnsiMessages, ColoursShowAndTheSequencesGo) {
+  ReaderRun run(Coloured());
+  run.keys().snap("colour");
+  run.keys().type("<Tab>ansi<Enter>");
+  run.keys().snap("raw");
+  run.start();
+  const VideoMemory& colour = run.snapshot("colour");
+  const uint8_t normal = static_cast<uint8_t>(Config.MessageFg | (Config.MessageBg << 4));
+  EXPECT_EQ(Screen_row(colour, 5), "plain red back");
+  EXPECT_EQ(colour.at(1, 5).Attr, normal);
+  EXPECT_EQ(colour.at(7, 5).Attr, 12 | (Config.MessageBg << 4));  // bright red on the message background
+  EXPECT_EQ(colour.at(11, 5).Attr, normal);                        // reset: the line's own colour
+  // Erasing and moving are dropped; a background of its own is kept.
+  EXPECT_EQ(Screen_row(colour, 6), "moved on blue");
+  EXPECT_EQ(colour.at(7, 6).Attr, 7 | (1 << 4));
+  // The text wraps at 80 visible characters, the colour going on.
+  EXPECT_EQ(Screen_row(colour, 7), std::string(70, 'x') + std::string(10, 'g'));
+  EXPECT_EQ(Screen_row(colour, 8), std::string(10, 'g'));
+  EXPECT_EQ(colour.at(1, 8).Attr, 2 | (Config.MessageBg << 4));
+
+  EXPECT_EQ(Screen_row(run.snapshot("raw"), 5), "plain ←[1;31mred←[0m back");
+  EXPECT_EQ(run.snapshot("raw").at(14, 5).Attr, normal);
+}
