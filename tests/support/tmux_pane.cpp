@@ -109,3 +109,13 @@ bool TmuxPane::wait_for_file(const std::string& path) {
   }
   return false;
 }
+
+bool TmuxPane::import_and_open(const std::string& subject) const {
+  if (wait_for({"-- No mail --"}) != 0) return false;
+  send_keys({"d"});
+  if (wait_for({"Handle as a new packet (y/n)?"}) != 0) return false;
+  send_keys({"y"});
+  if (wait_for({"- Select mail packet -"}) != 0) return false;
+  send_keys({"Enter"});
+  return wait_for({"Subject: " + subject}) == 0;
+}

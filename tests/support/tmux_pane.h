@@ -35,6 +35,9 @@ class TmuxPane {
   // Waits for the program (not for a time): polls until the pane holds one
   // of the texts; returns its index, or -1 after a generous deadline.
   int wait_for(const std::vector<std::string>& texts) const;
+  // From an empty packet list: takes the packet waiting in the download
+  // directory and opens it; true once the reader shows `subject`.
+  bool import_and_open(const std::string& subject) const;
   // XDG_DATA_HOME of the pane's programs: a private directory.
   std::string data_home() const { return socket_dir_.file("xdg"); }
   // Waits the same way for a file the program writes; false after the deadline.

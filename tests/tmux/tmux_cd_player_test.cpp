@@ -21,13 +21,7 @@ TEST(TmuxCdPlayer, AMachineWithoutADriveShowsTheError) {
 
   std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
   TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"-- No mail --"}), 0) << pane.capture();
-  pane.send_keys({"d"});
-  ASSERT_EQ(pane.wait_for({"Handle as a new packet (y/n)?"}), 0) << pane.capture();
-  pane.send_keys({"y"});
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Music"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.import_and_open("Music")) << pane.capture();
   pane.send_keys({"Tab", "cdplay", "Enter"});
   ASSERT_EQ(pane.wait_for({"CD-ROM error (no MSCDEX)"}), 0) << pane.capture();
   pane.send_keys({"Space"});

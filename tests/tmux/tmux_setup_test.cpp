@@ -22,13 +22,7 @@ TEST(TmuxSetup, AFunctionKeyMacroIsTypedRunAndKept) {
 
   std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
   TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"-- No mail --"}), 0) << pane.capture();
-  pane.send_keys({"d"});
-  ASSERT_EQ(pane.wait_for({"Handle as a new packet (y/n)?"}), 0) << pane.capture();
-  pane.send_keys({"y"});
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Macros"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.import_and_open("Macros")) << pane.capture();
   pane.send_keys({"Tab", "macro", "Enter"});
   ASSERT_EQ(pane.wait_for({"Function key macros"}), 0) << pane.capture();
   EXPECT_NE(pane.capture().find("Macro F1 : (reserved for help)"), std::string::npos) << pane.capture();
