@@ -101,6 +101,15 @@ int TmuxPane::wait_for(const std::vector<std::string>& texts) const {
   return -1;
 }
 
+bool TmuxPane::wait_until_gone(const std::string& text) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (capture().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 bool TmuxPane::wait_for_file(const std::string& path) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {

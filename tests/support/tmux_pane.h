@@ -35,6 +35,8 @@ class TmuxPane {
   // Waits for the program (not for a time): polls until the pane holds one
   // of the texts; returns its index, or -1 after a generous deadline.
   int wait_for(const std::vector<std::string>& texts) const;
+  // Waits until the pane no longer holds text; false after the deadline.
+  bool wait_until_gone(const std::string& text) const;
   // From an empty packet list: takes the packet waiting in the download
   // directory and opens it; true once the reader shows `subject`.
   bool import_and_open(const std::string& subject) const;

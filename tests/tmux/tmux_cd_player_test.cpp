@@ -24,7 +24,10 @@ TEST(TmuxCdPlayer, AMachineWithoutADriveShowsTheError) {
   ASSERT_TRUE(pane.import_and_open("Music")) << pane.capture();
   pane.send_keys({"Tab", "cdplay", "Enter"});
   ASSERT_EQ(pane.wait_for({"CD-ROM error (no MSCDEX)"}), 0) << pane.capture();
+  // A key typed right after the one that closes a notice goes with it: the
+  // next one waits for the notice to be gone.
   pane.send_keys({"Space"});
+  ASSERT_TRUE(pane.wait_until_gone("CD-ROM error (no MSCDEX)")) << pane.capture();
   pane.send_keys({"M-x"});
   ASSERT_EQ(pane.wait_for({"TMUXBBS  000"}), 0) << pane.capture();
   pane.send_keys({"Escape"});
