@@ -148,3 +148,47 @@ TEST(TmuxPackets, ControlBytesInHeaderFieldsShowAsGlyphs) {
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
 }
+
+// Scrolling the text line by line, down and back up: the terminal scrolls
+// the text rows only, and every row shows what it should.
+TEST(TmuxPackets, LineScrollsKeepEveryRow) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  std::string text;
+  for (int line = 1; line <= 40; ++line) text += "Line <" + std::to_string(line) + ">\n";
+  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: Long one"}), 0) << pane.capture();
+  std::vector<std::string> first = Lines(pane.capture());
+  ASSERT_EQ(first.size(), 25u);
+
+  struct {
+    const char* Key;
+    int Top;  // the line shown on row 5
+  } steps[] = {{"Down", 2}, {"Down", 3}, {"Down", 4}, {"Up", 3}, {"Up", 2}, {"Up", 1}};
+  for (const auto& step : steps) {
+    pane.send_keys({step.Key});
+    // The line that comes in shows that the frame is there.
+    bool down = std::string(step.Key) == "Down";
+    ASSERT_EQ(pane.wait_for({"Line <" + std::to_string(down ? step.Top + 19 : step.Top) + ">"}), 0) << pane.capture();
+    std::vector<std::string> shown = Lines(pane.capture());
+    ASSERT_EQ(shown.size(), 25u);
+    for (int row = 1; row <= 25; ++row) {
+      std::string want = row >= 5 && row <= 24 ? "Line <" + std::to_string(step.Top + row - 5) + ">" : first[row - 1];
+      if (row == 1) continue;  // the read percentage moves
+      EXPECT_EQ(shown[row - 1], want) << step.Key << " to " << step.Top << ", row " << row;
+    }
+  }
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
