@@ -21,6 +21,28 @@ std::string Row(const std::string& capture, std::size_t row) {
   return row - 1 < lines.size() ? lines[row - 1] : "";
 }
 
+// Stores a packet of one message of 40 lines "Line <n>" as PACKET/TMUXBBS.000.
+void Store_long_packet(const std::string& home) {
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  std::string text;
+  for (int line = 1; line <= 40; ++line) text += "Line <" + std::to_string(line) + ">\n";
+  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
+  ASSERT_TRUE(Archive_packet(packet, home + "/PACKET/TMUXBBS.000"));
+}
+
+// From the packet list: opens the first packet; true once the reader shows it.
+bool Open_first_packet(const TmuxPane& pane) {
+  if (pane.wait_for({"- Select mail packet -"}) != 0) return false;
+  pane.send_keys({"Enter"});
+  return pane.wait_for({"Subject: "}) == 0;
+}
+
+std::string Program_script() {
+  return "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+}
+
 }  // namespace
 
 TEST(TmuxPackets, ImportReadAndClose) {
@@ -97,23 +119,13 @@ TEST(TmuxPackets, UnpackingWindowShowsWhileTheArchiverRuns) {
 TEST(TmuxPackets, AutoscrollRunsFromTheRealTimer) {
   TempDir home;
   Prepare_home(home.path(), [] { Config.AutoscrollDelay = 1; });
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  std::string text;
-  for (int line = 1; line <= 40; ++line) text += "Line " + std::to_string(line) + "\n";
-  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
-
-  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
-  TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Long one"}), 0) << pane.capture();
-  EXPECT_EQ(Row(pane.capture(), 5), "Line 1");
-  EXPECT_EQ(pane.capture().find("Line 40"), std::string::npos);
+  Store_long_packet(home.path());
+  TmuxPane pane(home.path(), Program_script());
+  ASSERT_TRUE(Open_first_packet(pane)) << pane.capture();
+  EXPECT_EQ(Row(pane.capture(), 5), "Line <1>");
+  EXPECT_EQ(pane.capture().find("Line <40>"), std::string::npos);
   pane.send_keys({"c"});  // a step every tenth of a second
-  ASSERT_EQ(pane.wait_for({"Line 40"}), 0) << pane.capture();
+  ASSERT_EQ(pane.wait_for({"Line <40>"}), 0) << pane.capture();
   EXPECT_NE(Row(pane.capture(), 25).find("Autoscrolling on row"), std::string::npos) << pane.capture();
   pane.send_keys({"M-x"});
   ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
@@ -154,19 +166,9 @@ TEST(TmuxPackets, ControlBytesInHeaderFieldsShowAsGlyphs) {
 TEST(TmuxPackets, LineScrollsKeepEveryRow) {
   TempDir home;
   Prepare_home(home.path());
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  std::string text;
-  for (int line = 1; line <= 40; ++line) text += "Line <" + std::to_string(line) + ">\n";
-  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
-
-  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
-  TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Long one"}), 0) << pane.capture();
+  Store_long_packet(home.path());
+  TmuxPane pane(home.path(), Program_script());
+  ASSERT_TRUE(Open_first_packet(pane)) << pane.capture();
   std::vector<std::string> first = Lines(pane.capture());
   ASSERT_EQ(first.size(), 25u);
 
