@@ -156,6 +156,8 @@ struct TerminalBackend::State {
   std::string LoadError;
   std::string Cup, Clear, EnterCa, ExitCa, Hide, Show, Normal;
   std::string EraseLine;  // to the end of the row, in the colour set (empty: not usable)
+  // Scrolling a band of rows: its margins, one line up or down, n lines.
+  std::string ScrollRegion, ScrollUp, ScrollDown, ScrollUpBy, ScrollDownBy;
   bool Wraps = false;     // writing the bottom right cell scrolls the screen
 
   enum class Colours { None, Eight, Sixteen } Palette = Colours::None;
@@ -223,6 +225,11 @@ struct TerminalBackend::State {
     if (!foreground.empty() && !background.empty())
       Palette = colours >= 16 ? Colours::Sixteen : colours >= 8 ? Colours::Eight : Colours::None;
     if (Flag("bce") && Palette != Colours::None) EraseLine = Capability("el");
+    ScrollRegion = Capability("csr");
+    ScrollUp = Capability("ind");
+    ScrollDown = Capability("ri");
+    ScrollUpBy = Capability("indn");
+    ScrollDownBy = Capability("rin");
     make_attr_codes(foreground, background);
     for (int c = 0; c < 256; ++c) {
       char byte = static_cast<char>(c);
@@ -362,13 +369,16 @@ struct TerminalBackend::State {
         Out += Clear;
         CursorRow = CursorColumn = -1;
       }
+      bool redraw[VideoMaxRows] = {};
+      if (!all) scroll_moved_rows(video, redraw);
       int attr = -1;
       for (int row = 0; row < video.Rows; ++row) {
         const Cell* now = video.Cells[row];
         const Cell* before = Shown.Cells[row];
         int blank_tail = Blank_tail(now);
+        bool whole_row = all || redraw[row];
         for (int column = 0; column < VideoColumns; ++column) {
-          if (!all && now[column] == before[column]) continue;
+          if (!whole_row && now[column] == before[column]) continue;
           if (column >= blank_tail && VideoColumns - column > 4 && !EraseLine.empty() &&
               TermColumns == VideoColumns) {
             move_to(row, column);
@@ -397,6 +407,56 @@ struct TerminalBackend::State {
     Shown = video;
     ShownValid = true;
     if (!Out.empty()) Write_all(Out);
+  }
+
+  // Where a band of rows moved up or down by a few lines (the message text
+  // scrolled), the terminal scrolls that band instead of being sent those
+  // rows again. Shown follows the move; the rows that come in blank are
+  // marked in redraw.
+  void scroll_moved_rows(const VideoMemory& video, bool redraw[]) {
+    if (ScrollRegion.empty() || ScrollUp.empty() || ScrollDown.empty() || TermRows < video.Rows) return;
+    auto same = [](const Cell* a, const Cell* b) { return std::memcmp(a, b, sizeof(Cell) * VideoColumns) == 0; };
+    int best_shift = 0, best_first = 0, best_last = -1, best_gain = 2;  // gain: rows not sent again
+    for (int shift : {1, -1, 2, -2, 3, -3}) {
+      int run = 0, gain = 0;
+      for (int row = 0; row <= video.Rows; ++row) {
+        int from = row + shift;
+        bool moved = row < video.Rows && from >= 0 && from < video.Rows && same(video.Cells[row], Shown.Cells[from]);
+        if (moved) {
+          ++run;
+          gain += !same(video.Cells[row], Shown.Cells[row]);
+          continue;
+        }
+        if (gain > best_gain) {
+          best_shift = shift;
+          best_first = row - run;
+          best_last = row - 1;
+          best_gain = gain;
+        }
+        run = gain = 0;
+      }
+    }
+    if (best_shift == 0) return;
+    int moved_by = std::abs(best_shift);
+    int top = best_shift > 0 ? best_first : best_first - moved_by;
+    int bottom = best_shift > 0 ? best_last + moved_by : best_last;
+    Out += ::tiparm(ScrollRegion.c_str(), top, bottom);
+    CursorRow = CursorColumn = -1;  // setting the margins may home the cursor
+    move_to(best_shift > 0 ? bottom : top, 0);
+    const std::string& by = best_shift > 0 ? ScrollUpBy : ScrollDownBy;
+    if (moved_by > 1 && !by.empty())
+      Out += ::tiparm(by.c_str(), moved_by);
+    else
+      for (int n = 0; n < moved_by; ++n) Out += best_shift > 0 ? ScrollUp : ScrollDown;
+    Out += ::tiparm(ScrollRegion.c_str(), 0, TermRows - 1);
+    CursorRow = CursorColumn = -1;
+    if (best_shift > 0) {
+      for (int row = best_first; row <= best_last; ++row) std::memcpy(Shown.Cells[row], Shown.Cells[row + moved_by], sizeof Shown.Cells[row]);
+      for (int row = best_last + 1; row <= bottom; ++row) redraw[row] = true;
+    } else {
+      for (int row = best_last; row >= best_first; --row) std::memcpy(Shown.Cells[row], Shown.Cells[row - moved_by], sizeof Shown.Cells[row]);
+      for (int row = top; row < best_first; ++row) redraw[row] = true;
+    }
   }
 
   // The first column of the blanks of one colour that end a row.

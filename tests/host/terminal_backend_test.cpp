@@ -26,13 +26,13 @@ long Io_counter(const std::string& field) {
   return -1;
 }
 
-// A screen of text rows, each row's letters shifted by `shift`.
-VideoMemory Page(int shift) {
+// A screen of text rows in letters from `first` on.
+VideoMemory Page(char first) {
   VideoMemory page{};
   page.Rows = 25;
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= VideoColumns; ++column)
-      page.at(column, row) = {static_cast<uint8_t>('a' + (row + column + shift) % 26),
+      page.at(column, row) = {static_cast<uint8_t>(first + (row + column) % 26),
                               static_cast<uint8_t>(row < 5 ? 0x70 : 0x17)};
   return page;
 }
@@ -56,7 +56,7 @@ void Present_twice(const VideoMemory& next, Sent& changed, Sent& unchanged) {
     setenv("TERM", "xterm-256color", 1);
     TerminalBackend terminal;
     terminal.start_screen(25);
-    terminal.present(Page(0));
+    terminal.present(Page('a'));
     long counts[4];
     for (int round = 0; round < 2; ++round) {
       long writes = Io_counter("syscw"), bytes = Io_counter("wchar");
@@ -106,7 +106,7 @@ constexpr bool WritesAreCounted = true;
 
 TEST(TerminalBackend, ChangedScreenGoesOutInOneWriteAndAnUnchangedOneNotAtAll) {
   Sent changed, unchanged;
-  Present_twice(Page(1), changed, unchanged);
+  Present_twice(Page('A'), changed, unchanged);
   if (WritesAreCounted) {
     EXPECT_EQ(changed.Writes, 1);
   }

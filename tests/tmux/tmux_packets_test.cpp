@@ -21,6 +21,28 @@ std::string Row(const std::string& capture, std::size_t row) {
   return row - 1 < lines.size() ? lines[row - 1] : "";
 }
 
+// Stores a packet of one message of 40 lines "Line <n>" as PACKET/TMUXBBS.000.
+void Store_long_packet(const std::string& home) {
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  std::string text;
+  for (int line = 1; line <= 40; ++line) text += "Line <" + std::to_string(line) + ">\n";
+  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
+  ASSERT_TRUE(Archive_packet(packet, home + "/PACKET/TMUXBBS.000"));
+}
+
+// From the packet list: opens the first packet; true once the reader shows it.
+bool Open_first_packet(const TmuxPane& pane) {
+  if (pane.wait_for({"- Select mail packet -"}) != 0) return false;
+  pane.send_keys({"Enter"});
+  return pane.wait_for({"Subject: "}) == 0;
+}
+
+std::string Program_script() {
+  return "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+}
+
 }  // namespace
 
 TEST(TmuxPackets, ImportReadAndClose) {
@@ -97,23 +119,13 @@ TEST(TmuxPackets, UnpackingWindowShowsWhileTheArchiverRuns) {
 TEST(TmuxPackets, AutoscrollRunsFromTheRealTimer) {
   TempDir home;
   Prepare_home(home.path(), [] { Config.AutoscrollDelay = 1; });
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  std::string text;
-  for (int line = 1; line <= 40; ++line) text += "Line " + std::to_string(line) + "\n";
-  packet.message({.From = "SYSOP", .To = "ALL", .Subject = "Long one", .Text = text});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
-
-  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
-  TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Long one"}), 0) << pane.capture();
-  EXPECT_EQ(Row(pane.capture(), 5), "Line 1");
-  EXPECT_EQ(pane.capture().find("Line 40"), std::string::npos);
+  Store_long_packet(home.path());
+  TmuxPane pane(home.path(), Program_script());
+  ASSERT_TRUE(Open_first_packet(pane)) << pane.capture();
+  EXPECT_EQ(Row(pane.capture(), 5), "Line <1>");
+  EXPECT_EQ(pane.capture().find("Line <40>"), std::string::npos);
   pane.send_keys({"c"});  // a step every tenth of a second
-  ASSERT_EQ(pane.wait_for({"Line 40"}), 0) << pane.capture();
+  ASSERT_EQ(pane.wait_for({"Line <40>"}), 0) << pane.capture();
   EXPECT_NE(Row(pane.capture(), 25).find("Autoscrolling on row"), std::string::npos) << pane.capture();
   pane.send_keys({"M-x"});
   ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
@@ -143,6 +155,40 @@ TEST(TmuxPackets, ControlBytesInHeaderFieldsShowAsGlyphs) {
   EXPECT_EQ(Row(reader, 3), " AN◘N => ALL♪");
   EXPECT_EQ(Row(reader, 4), " Subject: A♪◙B•");
   EXPECT_EQ(Row(reader, 5), "Hello");
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
+
+// Scrolling the text line by line, down and back up: the terminal scrolls
+// the text rows only, and every row shows what it should.
+TEST(TmuxPackets, LineScrollsKeepEveryRow) {
+  TempDir home;
+  Prepare_home(home.path());
+  Store_long_packet(home.path());
+  TmuxPane pane(home.path(), Program_script());
+  ASSERT_TRUE(Open_first_packet(pane)) << pane.capture();
+  std::vector<std::string> first = Lines(pane.capture());
+  ASSERT_EQ(first.size(), 25u);
+
+  struct {
+    const char* Key;
+    int Top;  // the line shown on row 5
+  } steps[] = {{"Down", 2}, {"Down", 3}, {"Down", 4}, {"Up", 3}, {"Up", 2}, {"Up", 1}};
+  for (const auto& step : steps) {
+    pane.send_keys({step.Key});
+    // The line that comes in shows that the frame is there.
+    bool down = std::string(step.Key) == "Down";
+    ASSERT_EQ(pane.wait_for({"Line <" + std::to_string(down ? step.Top + 19 : step.Top) + ">"}), 0) << pane.capture();
+    std::vector<std::string> shown = Lines(pane.capture());
+    ASSERT_EQ(shown.size(), 25u);
+    for (int row = 1; row <= 25; ++row) {
+      std::string want = row >= 5 && row <= 24 ? "Line <" + std::to_string(step.Top + row - 5) + ">" : first[row - 1];
+      if (row == 1) continue;  // the read percentage moves
+      EXPECT_EQ(shown[row - 1], want) << step.Key << " to " << step.Top << ", row " << row;
+    }
+  }
   pane.send_keys({"M-x"});
   ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
   pane.send_keys({"Escape"});
