@@ -47,6 +47,14 @@ void Blank_display(int rows) {
   Current_backend().start_screen(rows);
 }
 
+void Write_glyph(uint8_t ch) {
+  Put(Video.CursorColumn, Video.CursorRow, ch, TextAttr);
+  if (++Video.CursorColumn > VideoColumns) {
+    Video.CursorColumn = 1;
+    New_line();
+  }
+}
+
 }  // namespace
 
 void Set_screenmode(int mode) {
@@ -97,14 +105,6 @@ void Write_text(const std::string& text) {
         break;
       default: Write_glyph(ch);
     }
-  }
-}
-
-void Write_glyph(uint8_t ch) {
-  Put(Video.CursorColumn, Video.CursorRow, ch, TextAttr);
-  if (++Video.CursorColumn > VideoColumns) {
-    Video.CursorColumn = 1;
-    New_line();
   }
 }
 

@@ -43,7 +43,6 @@ void Write_text(const std::string& text);
 // Every byte drawn as its CP437 glyph, controls too: for anything a packet
 // or a file may have put there (names, subjects, file names).
 void Write_glyphs(const std::string& text);
-void Write_glyph(uint8_t ch);
 // Goto_xy, then Write_glyphs.
 void Write_at(int column, int row, const std::string& text);
 
