@@ -120,3 +120,31 @@ TEST(TmuxPackets, AutoscrollRunsFromTheRealTimer) {
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
 }
+
+// Control bytes in a packet's header fields reach the terminal as their
+// glyphs: nothing rings, nothing moves, the text stays below the header.
+TEST(TmuxPackets, ControlBytesInHeaderFieldsShowAsGlyphs) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder packet;
+  packet.bbs("Ring\a\a BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main\a\bBoard");  // control.dat lines: no CR or LF
+  packet.message({.From = "AN\bN", .To = "ALL\r", .Subject = "A\r\nB\a", .Text = "Hello"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+
+  std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Subject: A"}), 0) << pane.capture();
+  std::string reader = pane.capture();
+  EXPECT_EQ(Row(reader, 1).find(" @ Ring•• BBS  "), 0u) << reader;
+  EXPECT_EQ(Row(reader, 2).find(" (0) Main•◘Board  #1"), 0u) << reader;
+  EXPECT_EQ(Row(reader, 3), " AN◘N => ALL♪");
+  EXPECT_EQ(Row(reader, 4), " Subject: A♪◙B•");
+  EXPECT_EQ(Row(reader, 5), "Hello");
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+}
