@@ -578,11 +578,12 @@ int Measure(const std::string& step, const std::string& dir) {
     seconds = Seconds_since(start);
     detail = std::to_string(Packet.MessageCount) + " messages";
   } else if (step == "follow") {
-    // A thread key on the last message with no follower: the first search
+    // A thread key with no follower in the first conference, which a search
+    // through every later header would pay most for: the first search
     // learns whether the index tells the conferences apart, the next one
     // goes by it.
     if (!Load_here()) return 1;
-    uint16_t conference = Packet.MessageIndex.back().Conference;
+    uint16_t conference = Packet.MessageIndex.front().Conference;
     start = std::chrono::steady_clock::now();
     int32_t found = Find_follower(conference, -5, 0);
     double first = Seconds_since(start);
