@@ -8,10 +8,11 @@
 //          personal mail and shows the first message, then the user
 //          leaves the reader and the program.
 //
-// Each measurement runs three times in a fresh copy of this program
-// (re-executed from /proc/self/exe), floor and open alternating; the
-// median is reported, wall-clock and CPU including the archiver, with the
-// open's peak resident size and its ratio to the floor.
+// Each measurement runs five times in a fresh copy of this program
+// (re-executed from /proc/self/exe), floor and open alternating, so a busy
+// machine weighs on both alike; the medians are reported, wall-clock and
+// CPU including the archiver, with the open's peak resident size and its
+// ratios to the floor.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr int ConferenceCount = 200;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 const char* const Names[] = {"Mary Jones", "Pete Brown",    "Susan Taylor",  "Lars Svensson",
                              "Eva Wilson", "Tom Virtanen", "Anna Korhonen", "Olli Nieminen"};

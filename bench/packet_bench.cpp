@@ -1,8 +1,8 @@
 // Packet benchmark: generates a large unpacked QWK packet (20,000 messages
 // over 50 conferences, texts of a few lines to several KB) and reports the
 // time and peak memory of reading its files raw, loading it, building every
-// summary window a scrolling list would, and sorting it by author and by
-// subject; rendering every message, without and with drawing; and the bytes
+// summary window a scrolling list would, sorting it by author and by
+// subject, and a thread key that finds no follower; rendering every message, without and with drawing; and the bytes
 // the terminal backend writes for one line scroll and one page, next to the
 // cells that changed; paging through messages in a terminal (write() calls,
 // bytes and CPU per message); the CPU the reader's key loop takes while it
@@ -49,6 +49,7 @@
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "reader/text_search.h"
+#include "reader/thread_navigation.h"
 #include "records/bbs_record.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
@@ -576,6 +577,22 @@ int Measure(const std::string& step, const std::string& dir) {
     Sort_messages(step == "sort-author" ? SortByAuthor : SortBySubject);
     seconds = Seconds_since(start);
     detail = std::to_string(Packet.MessageCount) + " messages";
+  } else if (step == "follow") {
+    // A thread key with no follower in the first conference, which a search
+    // through every later header would pay most for: the first search
+    // learns whether the index tells the conferences apart, the next one
+    // goes by it.
+    if (!Load_here()) return 1;
+    uint16_t conference = Packet.MessageIndex.front().Conference;
+    start = std::chrono::steady_clock::now();
+    int32_t found = Find_follower(conference, -5, 0);
+    double first = Seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    found += Find_follower(conference, -5, 0);
+    seconds = Seconds_since(start);
+    char text[96];
+    std::snprintf(text, sizeof text, "found %d, the first search %.3f ms", found, first * 1000.0);
+    detail = text;
   } else if (step == "render" || step == "render-draw") {
     if (!Load_here() || !Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read)) return 1;
     Reader_settings();
@@ -641,7 +658,7 @@ int main(int argc, char** argv) {
   }
   TempDir dir;
   int failed = 0;
-  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "render", "render-draw",
+  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "follow", "render", "render-draw",
                            "terminal", "paging", "idle", "search"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);

@@ -1,8 +1,10 @@
 #include "host/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -111,7 +113,11 @@ int Run_bounded(const std::string& command, int64_t max_file, const std::functio
   }
   if (pid < 0) return -1;
   ::setpgid(pid, pid);  // also here: the child may not have run yet
-  const struct timespec pause = {0, 5 * 1000 * 1000};
+  const int pause_ms = 5;
+  const struct timespec pause = {0, pause_ms * 1000 * 1000};
+  // The child's end wakes the wait at once, where pidfd is there.
+  const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  struct pollfd end = {child, POLLIN, 0};
   bool stopped = false;
   for (;;) {
     // Looked at without reaping it, so its number stays its group's.
@@ -124,12 +130,16 @@ int Run_bounded(const std::string& command, int64_t max_file, const std::functio
       stopped = !ended || too_much();
       break;
     }
-    ::nanosleep(&pause, nullptr);
+    // Waits for the child's end, but no longer than the pause.
+    if (child < 0 || ::poll(&end, 1, pause_ms) < 0) ::nanosleep(&pause, nullptr);
   }
+  if (child >= 0) ::close(child);
   int wstatus = 0;
   pid_t reaped;
   while ((reaped = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
+  // Whatever the child did to directories, lookups see it.
+  Forget_directory_listings();
   if (stopped) return StoppedByBound;
   return reaped < 0 ? -1 : Exit_status(wstatus);
 }

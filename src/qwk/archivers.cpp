@@ -86,16 +86,33 @@ bool Lha_method(const unsigned char* m) {
   return m[2] == 'z' && (m[3] == 's' || m[3] == '4' || m[3] == '5');
 }
 
-// The bytes of every plain file below the directory, links not followed.
-int64_t Bytes_below(const std::string& directory) {
-  int64_t total = 0;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+// Bytes_below of the open directory, which it closes.
+int64_t Bytes_below_fd(int dir_fd) {
+  DIR* dir = ::fdopendir(dir_fd);
+  if (!dir) {
+    ::close(dir_fd);
+    return 0;
   }
+  int64_t total = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) total += st.st_size;
+    if (!S_ISDIR(st.st_mode)) continue;
+    int sub = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) total += Bytes_below_fd(sub);
+  }
+  ::closedir(dir);
   return total;
+}
+
+// The bytes of every plain file below the directory, links not followed.
+// Asked every few milliseconds while an archive unpacks, so each entry is
+// looked at through its directory's handle, without building its path.
+int64_t Bytes_below(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? 0 : Bytes_below_fd(fd);
 }
 
 // What an unprivileged program may still write on the directory's disk.

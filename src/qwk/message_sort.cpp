@@ -3,6 +3,7 @@
 #include "qwk/long_headers.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "host/dos_files.h"
@@ -22,11 +23,17 @@ std::string Field(const char* chars, std::size_t width) {
   return Trim_right(std::string(chars, width), static_cast<int>(width));
 }
 
-// Equal keys keep their packet order. string_view compares bytes as
-// unsigned, so CP437 letters sort after ASCII.
-void Sort_records(std::vector<SortRecord>& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const SortRecord& a, const SortRecord& b) { return a.Key.view() < b.Key.view(); });
+// The records' positions in sorted order, equal keys in packet order.
+// string_view compares bytes as unsigned, so CP437 letters sort after
+// ASCII. Sorting positions in place takes no second copy of the records.
+std::vector<uint16_t> Sorted_order(const std::vector<SortRecord>& records) {
+  std::vector<uint16_t> order(records.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint16_t>(k);
+  std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
+    std::string_view key_a = records[a].Key.view(), key_b = records[b].Key.view();
+    return key_a < key_b || (key_a == key_b && a < b);
+  });
+  return order;
 }
 
 }  // namespace
@@ -61,9 +68,11 @@ void Sort_range(uint8_t key, uint16_t first, uint16_t last) {
     records[k].Block = entry.Block;
     records[k].Conference = entry.Conference;
   }
-  Sort_records(records);
-  for (std::size_t k = 0; k < records.size(); ++k)
-    Packet.MessageIndex[first + k] = MessageIndexEntry{records[k].Block, records[k].Conference};
+  std::vector<uint16_t> order = Sorted_order(records);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const SortRecord& record = records[order[k]];
+    Packet.MessageIndex[first + k] = MessageIndexEntry{record.Block, record.Conference};
+  }
 }
 
 void Sort_messages(uint8_t key) {

@@ -6,8 +6,9 @@
 namespace {
 
 // Big enough that a walk over short messages reads rarely, small enough
-// that a walk over long ones does not read much more than it uses.
-constexpr std::size_t WindowSize = 32768;
+// that a walk over long ones does not read much more than it uses (and, as
+// measured, below the size at which the program's peak memory grows).
+constexpr std::size_t WindowSize = 24576;
 
 int64_t Header_offset(int32_t block) { return static_cast<int64_t>(block - 1) * QwkBlockSize; }
 
@@ -21,7 +22,9 @@ bool Read_message_header(DosFile& messages, int32_t block, QwkHeader& header) {
 }
 
 MessagesFile::MessagesFile(const std::string& name) : file_(name, DosFile::Mode::Read) {
-  if (file_.is_open()) size_ = file_.size();
+  if (!file_.is_open()) return;
+  size_ = file_.size();
+  window_ = std::make_unique_for_overwrite<char[]>(WindowSize);
 }
 
 bool MessagesFile::read(int64_t offset, void* out, std::size_t count) {
@@ -33,7 +36,6 @@ bool MessagesFile::read(int64_t offset, void* out, std::size_t count) {
     return !failed_;
   }
   if (offset < window_start_ || end > window_start_ + static_cast<int64_t>(window_length_)) {
-    if (!window_) window_ = std::make_unique<char[]>(WindowSize);
     std::size_t want = static_cast<std::size_t>(std::min<int64_t>(WindowSize, size_ - offset));
     window_start_ = offset;
     window_length_ = file_.seek(offset) ? file_.read(window_.get(), want) : 0;

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <set>
+#include <map>
 
 #include "host/dos_files.h"
 #include "qwk/long_headers.h"
@@ -226,12 +226,13 @@ uint16_t Read_index_file(DosFile& ndx, int conference, int64_t messages_size, ui
   return kept;
 }
 
-// The plain .ndx files present, names upper-cased: one directory read instead
-// of a case-insensitive lookup for each of up to 5001 conference numbers.
-std::set<std::string> Present_index_files() {
-  std::set<std::string> names;
-  for (const DirEntry& entry : Find_files(".", "*.ndx")) names.insert(Upper_text(entry.Name));
-  return names;
+// The plain .ndx files present, names upper-cased, with their sizes: one
+// directory read instead of a case-insensitive lookup for each of up to
+// 5001 conference numbers.
+std::map<std::string, int64_t> Present_index_files() {
+  std::map<std::string, int64_t> files;
+  for (const DirEntry& entry : Find_files(".", "*.ndx")) files[Upper_text(entry.Name)] = entry.Size;
+  return files;
 }
 
 }  // namespace
@@ -273,13 +274,12 @@ uint8_t Load_qwk_packet() {
 
   // Sizing first keeps the index in one allocation; the cap bounds it
   // whatever the .ndx files claim.
-  std::set<std::string> present = Present_index_files();
+  std::map<std::string, int64_t> present = Present_index_files();
   auto there = [&](int c) { return present.count(Upper_text(Index_file_name(c))) != 0; };
   int64_t total = 0;
   for (int c = 0; c <= Packet.HighestConference; ++c) {
-    if (!there(c)) continue;
-    DosFile ndx(Index_file_name(c), DosFile::Mode::Read);
-    if (ndx.is_open()) total += ndx.size();
+    auto file = present.find(Upper_text(Index_file_name(c)));
+    if (file != present.end()) total += file->second;
   }
   Packet.MessageIndex.reserve(static_cast<std::size_t>(
       std::min<int64_t>(total / static_cast<int64_t>(NdxRecordSize), MaxMessages)));

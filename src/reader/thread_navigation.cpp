@@ -73,9 +73,20 @@ std::string Field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
+// Whether a blank-padded name field, trailing blanks removed and in
+// capitals, is `upper`; walks over every header, so it builds no string.
+bool Field_is_name(const char* field, int width, const std::string& upper) {
+  std::size_t length = static_cast<std::size_t>(width);
+  while (length > 0 && field[length - 1] == ' ') --length;
+  if (length != upper.size()) return false;
+  for (std::size_t k = 0; k < length; ++k)
+    if (Upper_char(field[k]) != upper[k]) return false;
+  return true;
+}
+
 // Names compare without case, as BBSes treat them and as Find_addressed_to does.
 bool Is_personal_header(const QwkHeader& header, const std::string& user) {
-  return Upper_text(Field(header.From, 25)) == user || Upper_text(Field(header.To, 25)) == user;
+  return Field_is_name(header.From, 25, user) || Field_is_name(header.To, 25, user);
 }
 
 // Written by or to `user` (in capitals).
@@ -90,7 +101,7 @@ bool Is_addressed_to(MessagesReader& messages, int32_t i, const std::string& wan
   char to[ToWidth];
   bool failed = false;
   if (!messages.read(i, ToOffset, to, ToWidth, failed)) std::memset(to, ' ', sizeof to);
-  return Upper_text(Field(to, ToWidth)) == wanted;
+  return Field_is_name(to, ToWidth, wanted);
 }
 
 // Whether the index alone tells which messages can be of a conference: so
