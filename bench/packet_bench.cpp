@@ -2,9 +2,10 @@
 // over 50 conferences, texts of a few lines to several KB) and reports the
 // time and peak memory of reading its files raw, loading it, building every
 // summary window a scrolling list would, sorting it by author and by
-// subject, and a thread key that finds no follower; rendering every message, without and with drawing; and the bytes
-// the terminal backend writes for one line scroll and one page, next to the
-// cells that changed; paging through messages in a terminal (write() calls,
+// subject, and a thread key that finds no follower; rendering every
+// message, without and with drawing; and the bytes the terminal backend
+// writes for one line scroll and one page, next to the cells that
+// changed; paging through messages in a terminal (write() calls,
 // bytes and CPU per message); the CPU the reader's key loop takes while it
 // waits for a key; and the text search through every message for a text no
 // message holds, next to grep -c over messages.dat. One line per measurement.
@@ -658,8 +659,8 @@ int main(int argc, char** argv) {
   }
   TempDir dir;
   int failed = 0;
-  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "follow", "render", "render-draw",
-                           "terminal", "paging", "idle", "search"}) {
+  for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "follow", "render",
+                           "render-draw", "terminal", "paging", "idle", "search"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);
       failed = 1;
