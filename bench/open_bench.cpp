@@ -8,6 +8,10 @@
 //          personal mail and shows the first message, then the user
 //          leaves the reader and the program.
 //
+// and the cost of HEADERS.DAT: a packet of 2,000 messages opened with a
+// section for every message (long subjects and senders, some UTF-8) and
+// without, its ratio reported.
+//
 // Each measurement runs five times in a fresh copy of this program
 // (re-executed from /proc/self/exe), floor and open alternating, so a busy
 // machine weighs on both alike; the medians are reported, wall-clock and
@@ -92,6 +96,32 @@ PacketBuilder Generate_packet(int messages) {
   return packet;
 }
 
+// HEADERS.DAT for the packet as built: a section per message, named by the
+// offset of its header block, with a long subject and sender, every third
+// one UTF-8.
+std::string Headers_dat(const PacketBuilder& packet) {
+  const std::string messages = packet.messages_dat();
+  auto field = [&](std::size_t at, std::size_t width) {
+    std::string text = messages.substr(at, width);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  std::string file;
+  int n = 0;
+  for (std::size_t at = 128; at + 128 <= messages.size(); ++n) {
+    int blocks = std::atoi(messages.substr(at + 116, 6).c_str());
+    if (blocks < 1) break;
+    char name[32];
+    std::snprintf(name, sizeof name, "[%zx]\r\n", at);
+    file += name;
+    if (n % 3 == 0) file += "Utf8: true\r\n";
+    file += "Subject: " + field(at + 71, 25) + " and the rest of a subject far too long\r\n";
+    file += "Sender: " + field(at + 46, 25) + " of Somewhere Far Away\r\n";
+    file += "To: All the readers of this echo\r\nMessage-ID: <" + std::to_string(n) + "@bench.example>\r\n";
+    at += static_cast<std::size_t>(blocks) * 128;
+  }
+  return file;
+}
+
 struct Cost {
   double Wall = 0;  // seconds
   double Cpu = 0;   // seconds, this process and its children
@@ -150,9 +180,9 @@ int Measure(const std::string& step, const std::string& home) {
   if (step == "generate") {
     // Here, not in the parent, whose peak size every child would inherit.
     Prepare_home(home);
-    return Archive_packet(Generate_packet(std::atoi(std::getenv("OPEN_BENCH_MESSAGES"))), home + "/PACKET/BENCH.000")
-               ? 0
-               : 1;
+    PacketBuilder packet = Generate_packet(std::atoi(std::getenv("OPEN_BENCH_MESSAGES")));
+    if (std::getenv("OPEN_BENCH_HEADERS")) packet.raw_file("HEADERS.DAT", Headers_dat(packet));
+    return Archive_packet(packet, home + "/PACKET/BENCH.000") ? 0 : 1;
   }
   bool ok = step == "floor" ? Floor(home) : Open(home);
   if (!ok) return 1;
@@ -225,11 +255,44 @@ int Bench(int messages) {
   return 0;
 }
 
+// The same packet opened with and without HEADERS.DAT, runs alternating.
+int Bench_headers(int messages) {
+  constexpr int HeaderRuns = 11;
+  TempDir plain, modern;
+  setenv("OPEN_BENCH_MESSAGES", std::to_string(messages).c_str(), 1);
+  unsetenv("OPEN_BENCH_HEADERS");
+  if (!Run_child("generate", plain.path())) return 1;
+  setenv("OPEN_BENCH_HEADERS", "1", 1);
+  if (!Run_child("generate", modern.path())) return 1;
+  unsetenv("OPEN_BENCH_HEADERS");
+  std::vector<Cost> without, with;
+  for (int run = 0; run < HeaderRuns; ++run) {
+    Cost a, b;
+    if (!Run_child("open", plain.path(), &a) || !Run_child("open", modern.path(), &b)) {
+      std::printf("open %6d messages with HEADERS.DAT failed\n", messages);
+      return 1;
+    }
+    without.push_back(a);
+    with.push_back(b);
+  }
+  Cost a = Median(without), b = Median(with);
+  std::printf("open  %6d messages  %8.1f ms wall %8.1f ms CPU  without HEADERS.DAT\n", messages, a.Wall * 1000,
+              a.Cpu * 1000);
+  std::printf("open  %6d messages  %8.1f ms wall %8.1f ms CPU  with HEADERS.DAT (%lld KB)  %+.1f%% wall, %+.1f%% CPU\n",
+              messages, b.Wall * 1000, b.Cpu * 1000,
+              static_cast<long long>(File_size(modern.file("PACKET/BENCH.000")).value_or(0) / 1024),
+              (b.Wall / a.Wall - 1) * 100, (b.Cpu / a.Cpu - 1) * 100);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--step") == 0) return Measure(argv[2], argv[3]);
+  // "open_bench headers": the HEADERS.DAT comparison alone.
+  if (argc == 2 && std::strcmp(argv[1], "headers") == 0) return Bench_headers(2000);
   int failed = 0;
   for (int messages : {10000, 50000}) failed |= Bench(messages);
+  failed |= Bench_headers(2000);
   return failed;
 }

@@ -94,3 +94,16 @@ std::string Latin1_text_to_cp437(std::string_view latin1) {
   for (unsigned char b : latin1) out += Nearest_cp437(b);
   return out;
 }
+
+std::string Cp437_text_to_utf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (std::size_t start = 0; start < cp437.size();) {
+    std::size_t high = start;
+    while (high < cp437.size() && static_cast<unsigned char>(cp437[high]) < 0x80) ++high;
+    out.append(cp437.substr(start, high - start));
+    if (high < cp437.size()) out += Cp437_to_utf8(cp437.substr(high, 1));
+    start = high + 1;
+  }
+  return out;
+}

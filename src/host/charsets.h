@@ -17,3 +17,9 @@ char Nearest_cp437(char32_t c);
 std::string Utf8_text_to_cp437(std::string_view utf8);
 // ISO 8859-1 text as CP437 through Nearest_cp437.
 std::string Latin1_text_to_cp437(std::string_view latin1);
+
+// CP437 text as UTF-8 for a reply to a UTF-8 message: bytes below 80h as
+// they are (line ends, tabs, the ESC of colour codes), the others as the
+// letters they show. No CP437 letter lies at U+3000 or above, so no byte of
+// the result is E3h, the QWK line end.
+std::string Cp437_text_to_utf8(std::string_view cp437);

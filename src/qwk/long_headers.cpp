@@ -46,15 +46,23 @@ bool Yes(std::string_view value) {
   return v == "TRUE" || v == "YES" || v == "1" || v == "ON";
 }
 
-void Take(LongHeader& header, std::string_view key_text, std::string_view value) {
-  std::string key = Upper(key_text);
-  std::string field(value.substr(0, MaxFieldBytes));
-  if (key == "SUBJECT") header.Subject = field;
-  else if (key == "TO") header.To = field;
-  else if (key == "SENDER") header.From = field;
-  else if (key == "FROM" && header.From.empty()) header.From = field;
-  else if (key == "UTF8") header.Utf8 = Yes(value) ? 1 : 0;
-  else if (key == "X-FTN-CHRS" || key == "CHRS") header.Chrs = Upper(value.substr(0, value.find(' ')));
+// A key in any case against its upper-case name, without copying it: a
+// packet's file holds a dozen keys per message, most of them unused here.
+bool Key_is(std::string_view key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(key[i])) != name[i]) return false;
+  return true;
+}
+
+void Take(LongHeader& header, std::string_view key, std::string_view value) {
+  auto field = [&] { return std::string(value.substr(0, MaxFieldBytes)); };
+  if (Key_is(key, "SUBJECT")) header.Subject = field();
+  else if (Key_is(key, "TO")) header.To = field();
+  else if (Key_is(key, "SENDER")) header.From = field();
+  else if (Key_is(key, "FROM") && header.From.empty()) header.From = field();
+  else if (Key_is(key, "UTF8")) header.Utf8 = Yes(value) ? 1 : 0;
+  else if (Key_is(key, "X-FTN-CHRS") || Key_is(key, "CHRS")) header.Chrs = Upper(value.substr(0, value.find(' ')));
 }
 
 std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
@@ -77,8 +85,7 @@ void Parse_long_headers(std::string_view file) {
       continue;
     }
     if (!section) continue;
-    std::size_t colon = line.find(':'), equals = line.find('=');
-    std::size_t split = std::min(colon, equals);
+    std::size_t split = line.find_first_of(":=");
     if (split == std::string_view::npos || split == 0) continue;
     Take(*section, Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)));
   }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
 #include "qwk/shortinfo.h"
 #include "reader/conference_name.h"
 #include "reader/list_lines.h"
@@ -15,6 +17,7 @@
 #include "state/config_record.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -38,22 +41,38 @@ void Reload(ListState& s) {
   s.Top = s.Cursor - s.Row;
 }
 
-std::string Style_1(const ShortInfo& info, bool status) {
+// What a line shows of a message: the summary's fields, or the long ones
+// of HEADERS.DAT where the packet has them.
+struct ListFields {
+  std::string From, To, Subject;
+};
+
+ListFields Fields_of(const ShortInfo& info, int32_t block) {
+  ListFields f{info.From.str(), info.To.str(), info.Subject.str()};
+  if (LongHeaders.empty()) return f;
+  f.From = Upper_text(Long_from(block, f.From));
+  f.To = Upper_text(Long_to(block, f.To));
+  std::string subject = Long_subject(block, f.Subject);
+  if (subject != f.Subject) f.Subject = Config.StripRe ? Strip_reply_prefix(subject) : subject;
+  return f;
+}
+
+std::string Style_1(const ShortInfo& info, const ListFields& f, bool status) {
   std::string line(79, ' ');
   std::string first = "#" + std::to_string(info.Number) + " (" + std::to_string(info.Conference) + " " +
                       Conference_name(info.Conference);
   Insert_field(line, 1, first.substr(0, 20) + ")");
-  Insert_field(line, 23, (info.From.str() + " => " + info.To.str()).substr(0, status ? 29 : 30));
-  Insert_field(line, status ? 53 : 54, "S: " + info.Subject.str().substr(0, status ? 19 : 20));
+  Insert_field(line, 23, (f.From + " => " + f.To).substr(0, status ? 29 : 30));
+  Insert_field(line, status ? 53 : 54, "S: " + f.Subject.substr(0, status ? 19 : 20));
   return line;
 }
 
-std::string Style_2(const ShortInfo& info, bool status) {
+std::string Style_2(const ShortInfo& info, const ListFields& f, bool status) {
   std::string line(79, ' ');
   Insert_field(line, 1, "(" + std::to_string(info.Conference) + (info.Conference < 100 ? " " : "") + "#" +
                             std::to_string(info.Number) + ")");
-  Insert_field(line, 13, (info.From.str() + " => " + info.To.str()).substr(0, status ? 33 : 35));
-  Insert_field(line, status ? 47 : 49, "S: " + info.Subject.str());
+  Insert_field(line, 13, (f.From + " => " + f.To).substr(0, status ? 33 : 35));
+  Insert_field(line, status ? 47 : 49, "S: " + f.Subject);
   return line;
 }
 
@@ -62,11 +81,13 @@ std::string Style_2(const ShortInfo& info, bool status) {
 std::string Line_of(int32_t i) {
   ShortInfo info = shortinfo[static_cast<std::size_t>(i - SummaryBase)];
   // A summary with an over-long field is damaged: nothing of it is shown.
-  if (info.From.Length > 25 || info.To.Length > 25 || info.Subject.Length > 25) {
+  bool damaged = info.From.Length > 25 || info.To.Length > 25 || info.Subject.Length > 25;
+  if (damaged) {
     info = ShortInfo{};
   }
   bool status = Config.ListShowBookmark != 0;
-  std::string line = Config.MessageListLayout == 2 ? Style_2(info, status) : Style_1(info, status);
+  const ListFields f = damaged ? ListFields{} : Fields_of(info, Packet.MessageIndex[static_cast<std::size_t>(i)].Block);
+  std::string line = Config.MessageListLayout == 2 ? Style_2(info, f, status) : Style_1(info, f, status);
   line.resize(LineWidth);
   if (status) {
     uint8_t flags = MessageFlags[static_cast<std::size_t>(i)];

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/fatal.h"
+#include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/reply_prefix.h"
@@ -41,15 +42,15 @@ std::string Header_field(const char* field, int width) {
   return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
 }
 
-bool Filter_matches(const BbsFilter& filter, const QwkHeader& header) {
+// A filter against a message's subject, sender and receiver.
+bool Fields_match(const BbsFilter& filter, const std::string& subject, const std::string& from, const std::string& to,
+                  std::size_t subject_width) {
   std::string text = filter.Text.str();
   if (filter.Type == 1) {
-    return text.size() <= 25 && text == Strip_reply_prefix(Header_field(header.Subject, 25));
+    return text.size() <= subject_width && text == Strip_reply_prefix(subject);
   }
   if (filter.Type == 2) {
     std::string t = Upper_text(text);
-    std::string from = Header_field(header.From, 25);
-    std::string to = Header_field(header.To, 25);
     std::string key;
     if (t.rfind("=> ", 0) == 0)
       key = "=> " + to;
@@ -60,6 +61,18 @@ bool Filter_matches(const BbsFilter& filter, const QwkHeader& header) {
     return Upper_text(key) == t;
   }
   return false;
+}
+
+// The header's own fields, and the long ones of HEADERS.DAT where the
+// packet has them.
+bool Filter_matches(const BbsFilter& filter, const QwkHeader& header, int32_t block) {
+  std::string subject = Header_field(header.Subject, 25);
+  std::string from = Header_field(header.From, 25);
+  std::string to = Header_field(header.To, 25);
+  if (Fields_match(filter, subject, from, to, 25)) return true;
+  if (!Long_header(block)) return false;
+  return Fields_match(filter, Long_subject(block, subject), Long_from(block, from), Long_to(block, to),
+                      filter.Text.str().size());
 }
 
 void Greet() {
@@ -302,8 +315,9 @@ uint8_t Is_skipped(int32_t i) {
   if (!messages.is_open() ||
       !Read_message_header(messages, Packet.MessageIndex[static_cast<std::size_t>(i)].Block, header))
     return 0;
+  const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
   for (const BbsFilter& filter : BbsFilters)
-    if (Filter_matches(filter, header)) return 1;
+    if (Filter_matches(filter, header, block)) return 1;
   return 0;
 }
 

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "qwk/long_headers.h"
+#include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
+#include "reader/message_render.h"
 #include "reader/area_selection.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -16,6 +20,7 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"
+#include "ui/text_utils.h"
 
 ComposeFields Compose;
 
@@ -80,11 +85,48 @@ std::string Edit_text(int row, int width, const std::string& value) {
   return answer.substr(0, static_cast<std::size_t>(width));
 }
 
+// The header block of the message on screen, 0 when there is none.
+int32_t Shown_block() {
+  if (Reader.CurrentMessage < 0 || static_cast<std::size_t>(Reader.CurrentMessage) >= Packet.MessageIndex.size())
+    return 0;
+  return Packet.MessageIndex[static_cast<std::size_t>(Reader.CurrentMessage)].Block;
+}
+
+// A field of the dialog from the long one; the long one is kept only when
+// the field cannot hold it.
+void Start_field(Text<25>& field, std::string& long_field, const std::string& value) {
+  field = value;
+  long_field = value.size() > field.str().size() ? value : std::string();
+}
+
+// A 25-character field edited; a changed field lets its long one go.
+void Edit_field(int row, Text<25>& field, std::string& long_field) {
+  const std::string before = field.str();
+  field = Edit_text(row, 25, before);
+  if (field.str() != before) long_field.clear();
+}
+
 void Start_fields(int isReply) {
   const MessageViewData& view = Reader.MessageView;
+  const int32_t block = Shown_block();
   Compose.ComposeConference = view.Header.Conference;
-  Compose.ComposeSubject = view.Subject.str();
-  Compose.ComposeReceiver = isReply ? view.From.str() : std::string("ALL");
+  // The subject and sender as the header rows show them.
+  std::string subject = view.Subject.str();
+  std::string long_subject = Long_subject(block, subject);
+  if (long_subject != subject) {
+    if (Config.StripRe == 1) long_subject = Strip_reply_prefix(long_subject);
+    if (Reader.ConversionNeeded) long_subject = Fix_scand_chars(long_subject);
+    subject = long_subject;
+  }
+  Start_field(Compose.ComposeSubject, Compose.ComposeLongSubject, subject);
+  std::string receiver = "ALL";
+  if (isReply) {
+    receiver = view.From.str();
+    std::string long_from = Upper_text(Long_from(block, receiver));
+    if (long_from != receiver) receiver = Reader.ConversionNeeded ? Upper_text(Fix_scand_chars(long_from)) : long_from;
+  }
+  Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, receiver);
+  Compose.ComposeUtf8 = isReply && block > 0 && Charset_of(Long_header(block)) == TextCharset::Utf8;
   Compose.ComposePasteFile = "";
   Compose.ComposeIsReply = Compose.ComposeQuote = isReply ? 1 : 0;
   Compose.ComposePublic = (view.Header.Status == '*' || view.Header.Status == '+') ? 0 : 1;
@@ -122,8 +164,8 @@ int Compose_dialog(int isReply) {
         selected = LastItem;
         break;
       case Key::Del:
-        if (selected == 2) Compose.ComposeSubject = "";
-        if (selected == 3) Compose.ComposeReceiver = "";
+        if (selected == 2) Compose.ComposeSubject = "", Compose.ComposeLongSubject.clear();
+        if (selected == 3) Compose.ComposeReceiver = "", Compose.ComposeLongReceiver.clear();
         if (selected == 4) Compose.ComposePasteFile = "";
         break;
       case Key::Enter:
@@ -143,10 +185,10 @@ int Compose_dialog(int isReply) {
             break;
           }
           case 2:
-            Compose.ComposeSubject = Edit_text(DialogTop + 7, 25, Compose.ComposeSubject.str());
+            Edit_field(DialogTop + 7, Compose.ComposeSubject, Compose.ComposeLongSubject);
             break;
           case 3:
-            Compose.ComposeReceiver = Edit_text(DialogTop + 8, 25, Compose.ComposeReceiver.str());
+            Edit_field(DialogTop + 8, Compose.ComposeReceiver, Compose.ComposeLongReceiver);
             break;
           case 4: {
             {

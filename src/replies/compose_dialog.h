@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "state/fixed_text.h"
 
@@ -19,6 +20,11 @@ struct ComposeFields {
   uint8_t ComposePublic;
   uint8_t ComposeConfChanged; // the user picked a conference
   char ComposeStatus;         // ' ' public, '+' private; set by the caller
+  // The message's whole subject and sender where the fields above show
+  // only their first 25 characters; dropped when the user changes the field.
+  std::string ComposeLongSubject;
+  std::string ComposeLongReceiver;
+  uint8_t ComposeUtf8;        // a reply to a UTF-8 message goes out in UTF-8
 };
 
 extern ComposeFields Compose;

@@ -10,6 +10,7 @@
 #include "host/replace_file.h"
 #include "reader/area_selection.h"
 #include "reader/reader_screen.h"
+#include "replies/reply_long_fields.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "ui/keyboard.h"
@@ -85,6 +86,7 @@ void Edit_replyheader(int index) {
   QwkHeader& h = copy.Block;
   HeaderFields f{Trim_right(std::string(h.To, sizeof h.To), sizeof h.To),
                  Trim_right(std::string(h.Subject, sizeof h.Subject), sizeof h.Subject), h.Conference, h.Status != '+'};
+  const HeaderFields before = f;
   int selected = 0;
   Draw_dialog(selected, f);
   for (bool done = false; !done;) {
@@ -125,6 +127,11 @@ void Edit_replyheader(int index) {
   Put_field(h.Number, sizeof h.Number, std::to_string(f.Conference));
   h.Status = f.Public ? ' ' : '+';
   ReplyIndex[static_cast<std::size_t>(index)] = copy;
+  // A field the user changed is the header's own now, not the long one.
+  ReplyLongFields long_fields = Load_reply_long_fields(copy.Number);
+  if (f.Subject != before.Subject) long_fields.Subject.clear();
+  if (f.Receiver != before.Receiver) long_fields.To.clear();
+  Store_reply_long_fields(copy.Number, long_fields);
   Write_header(copy);
   Load_replyindex();
   Redraw_screen();

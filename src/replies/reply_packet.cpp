@@ -4,18 +4,23 @@
 // padded with blanks, then for each reply n = 0..99 its header block and
 // its text blocks (lines ended by E3h, blanks up to the block's end). Every
 // header's block count is 1 plus the text blocks after it, counted from the
-// bytes really written.
+// bytes really written. Beside it HEADERS.DAT gives the replies with long
+// fields or UTF-8 text their section; a reply to a UTF-8 message has its
+// text written in UTF-8 there.
 #include "replies/reply_packet.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "host/charsets.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "host/replace_file.h"
 #include "qwk/archivers.h"
 #include "reader/reader_screen.h"
 #include "records/bbs_record.h"
+#include "replies/reply_long_fields.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
@@ -24,6 +29,8 @@
 #include "ui/text_utils.h"
 
 namespace {
+
+constexpr const char* HeadersFile = "HEADERS.DAT";
 
 void Write_or_stop(DosFile& file, const std::string& bytes, const std::string& path) {
   if (!file.write(bytes.data(), bytes.size())) Run_time_error("write", path);
@@ -39,11 +46,20 @@ bool May_overwrite(const std::string& id, const std::string& rep) {
   return key == 'y' || key == 'Y';
 }
 
+// A blank-padded header field as text.
+std::string Header_field(const char* field, std::size_t width) {
+  std::string text(field, width);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 // The message file from block 0 and every stored reply.
 void Write_message_file(const std::string& bbsId, const std::string& name) {
   DosFile msg;
   if (!msg.open(name, DosFile::Mode::Create)) Run_time_error("create", name);
   Write_or_stop(msg, Pad_text(bbsId.substr(0, QwkBlockSize), QwkBlockSize), name);
+  // HEADERS.DAT names each reply by the offset of its header block.
+  int64_t offset = QwkBlockSize;
+  std::string headers;
 
   for (int n = 0; n < MaxReplies; ++n) {
     std::string hdr_path = Reply_header_path(n);
@@ -58,15 +74,22 @@ void Write_message_file(const std::string& bbsId, const std::string& name) {
     }
     std::string txt_path = Reply_text_path(n);
     std::string text = Read_whole_file(txt_path).value_or("");
+    const ReplyLongFields long_fields = Load_reply_long_fields(n);
+    if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
     std::string blocks = Qwk_text_blocks(text);
     // The count the blocks really take, so a header never promises more or
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
     std::memcpy(header + offsetof(QwkHeader, Blocks), count.data(), count.size());
+    headers += Reply_headers_section(offset, long_fields, Header_field(header + offsetof(QwkHeader, Subject), 25),
+                                     Header_field(header + offsetof(QwkHeader, To), 25));
     Write_or_stop(msg, std::string(header, sizeof header), name);
     Write_or_stop(msg, blocks, name);
+    offset += static_cast<int64_t>(sizeof header + blocks.size());
   }
   if (!msg.close()) Run_time_error("close", name);
+  // Only replies that need one have a section; without any, no file at all.
+  if (!headers.empty() && !Replace_file(HeadersFile, headers)) Run_time_error("write", HeadersFile);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "records/bbs_record.h"
+#include "replies/reply_long_fields.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
@@ -60,6 +61,8 @@ int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffse
 
 // One message of a QWK message file after its header block, as reply n.
 void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
+  // Long fields a crash left under the number belong to no imported message.
+  Delete_file(Reply_long_fields_path(n));
   std::string hdr_path = Reply_header_path(n);
   std::string record(header, QwkBlockSize);
   record.append(reinterpret_cast<const char*>(&n), sizeof n);
@@ -225,6 +228,7 @@ void Update_blockcount(int n) {
 void Delete_reply(int n) {
   Delete_file(Reply_text_path(n));
   Delete_file(Reply_header_path(n));
+  Delete_file(Reply_long_fields_path(n));
   if (ReplyCount > 0) --ReplyCount;
   ++RepliesLetGo;
   --BbsRecord.BbsMessagesWritten;

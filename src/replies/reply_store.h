@@ -1,7 +1,8 @@
 // The reply store: each reply or new message is a pair of files in
 // RepWorkDir, n.txt (the body, DOS text) and n.hdr (a finished 128-byte QWK
 // header block and the reply's number), n = 0..99, beside the empty marker
-// BbsId + ".id" that says whose replies they are.
+// BbsId + ".id" that says whose replies they are. A reply with long fields
+// has n.lhd as well (replies/reply_long_fields.h).
 #pragma once
 
 #include <cstddef>

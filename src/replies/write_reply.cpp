@@ -23,6 +23,7 @@
 #include "records/message_flags.h"
 #include "replies/compose_dialog.h"
 #include "replies/macro_expansion.h"
+#include "replies/reply_long_fields.h"
 #include "replies/reply_store.h"
 #include "replies/taglines.h"
 #include "state/config_record.h"
@@ -225,9 +226,14 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   // The reply is whole on disk before the editor starts, so a kill while it
   // runs leaves a reply that recovery finds; its header is written anew after.
   const std::string hdr_path = Reply_header_path(n);
+  // Written before the header: a reply recovered after a kill has them.
+  Store_reply_long_fields(n, {.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
+                              .To = receiver == Compose.ComposeReceiver.str() ? Compose.ComposeLongReceiver : "",
+                              .Utf8 = Compose.ComposeUtf8 != 0});
   if (!Write_header(hdr_path, Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path)))) {
     Show_status(OpenFailedText);
     Delete_file(txt_path);
+    Delete_file(Reply_long_fields_path(n));
     Load_replyindex();
     return;
   }
@@ -260,6 +266,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
     if (!File_is_regular(txt_path) || !txt.open(txt_path, DosFile::Mode::Append)) {
       Show_status(OpenFailedText);
       Delete_file(hdr_path);
+      Delete_file(Reply_long_fields_path(n));
       Change_directory(back.saved());
       Load_replyindex();
       return;

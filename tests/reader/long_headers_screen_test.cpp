@@ -69,3 +69,16 @@ TEST(LongHeadersScreen, SearchAndSortTakeTheLongFields) {
   EXPECT_EQ(Sort_key(SortBySubject, header, 4), "TWENTY-FIVE CHARACTERS EXACTLY, ");
   EXPECT_EQ(Sort_key(SortBySubject, header), "TWENTY-FIVE CHARACTERS EX1");
 }
+
+// The list shows the long names as far as its columns reach, in either layout.
+TEST(LongHeadersScreen, MessageListShowsTheLongNames) {
+  ReaderRun run(Modern_packet());
+  run.keys().type("l");
+  run.keys().snap("layout 1");
+  run.keys().type("2");
+  run.keys().snap("layout 2");
+  run.keys().type("<Esc>");
+  run.start();
+  EXPECT_NE(Screen_row(run.snapshot("layout 1"), 7).find("ALEXANDRA LONGNAME-WHITFIELD"), std::string::npos);
+  EXPECT_NE(Screen_row(run.snapshot("layout 2"), 7).find("ALEXANDRA LONGNAME-WHITFIELD => A"), std::string::npos);
+}

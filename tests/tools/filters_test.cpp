@@ -178,3 +178,26 @@ TEST(Filters, DelRemovesTheHighlightedFilter) {
   EXPECT_EQ(s.at(12, 9).Attr & 0x0F, Config.WindowHighlight);
   EXPECT_EQ(Cells(s, 10, 12, 59), Pad("", 59));
 }
+
+// Filters on the whole sender or subject of HEADERS.DAT catch the messages
+// whose header fields hold only their first 25 characters.
+TEST(Filters, LongFieldsOfHeadersDatAreMatched) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ANN"});
+  p.message({.From = "ALEXANDRA LONGNAME-WHITFI"});
+  p.message({.From = "BEN", .Subject = "A subject much longer tha"});
+  p.message({.From = "LAST"});
+  p.raw_file("HEADERS.DAT",
+             "[180]\r\nSender: Alexandra Longname-Whitfield\r\n"
+             "[280]\r\nSubject: A subject much longer than twenty-five chars\r\n");
+  FilterRun f(p);
+  f.run.keys().call([] {
+    Add_bbs_filter(2, "Alexandra Longname-Whitfield =>");
+    Add_bbs_filter(1, "A subject much longer than twenty-five chars");
+  });
+  f.run.keys().type("<Enter>");
+  f.run.keys().snap("next");
+  f.run.start();
+  EXPECT_EQ(Screen_row(f.run.snapshot("next"), 3), " LAST => ALL");
+}

@@ -1,0 +1,167 @@
+// Replies to messages with long headers and in UTF-8: the dialog starts
+// with the fields cut to 25, the store keeps the whole ones beside the
+// reply, and the reply packet carries them in HEADERS.DAT.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "host/charsets.h"
+#include "qwk/archivers.h"
+#include "records/bbs_record.h"
+#include "replies/reply_store.h"
+#include "replies/write_reply.h"
+#include "state/config_record.h"
+#include "state/program_state.h"
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr const char* LongSubject = "Another long subject that goes on and on";
+constexpr const char* Utf8Subject = "A subject much longer than twenty-five characters";
+
+// A CP437 message with a long subject (header at offset 80) and a UTF-8 one
+// with a long subject and sender (offset 180).
+PacketBuilder Modern_packet() {
+  PacketBuilder p;
+  p.user("JANE DOE").conference(0, "Main");
+  p.message({.From = "SYSOP", .Subject = "Another long subject that", .Number = "7", .Text = "Plain"});
+  p.message({.From = "ALEXANDRA LONGNAME-WHITFI", .Subject = "A subject much longer tha", .Number = "8",
+             .Text = "Hola se\xC3\xB1or"});
+  p.raw_file("HEADERS.DAT", std::string("[80]\r\nSubject: ") + LongSubject + "\r\n[180]\r\nUtf8: true\r\nSubject: " +
+                                Utf8Subject + "\r\nSender: Alexandra Longname-Whitfield\r\n");
+  return p;
+}
+
+// A reply run whose editor appends one line, ending with "rep".
+struct LongReplyRun {
+  ReaderRun run;
+  explicit LongReplyRun(const PacketBuilder& p) : run(p) {
+    Write_file(run.home() + "/ed.sh", "printf 'Typed\\n' >> \"$1\"\n");
+    Config.EditorCommand = "sh ed.sh";
+    Config.ReaderSig = "";
+    Config.TaglineFile = "";
+    Config.MarginInReplies = 0;
+    Program.CurrentSigFile = "";
+    BbsRecord.BbsReplyHeaderLine = "";
+    Config.UploadDir = run.home() + "/upload";
+    std::filesystem::create_directories(Config.UploadDir.str());
+    PacketArchiveType = 1;
+    ReplyCount = 0;
+    ReplyIndex.clear();
+  }
+  std::string work(const std::string& name) const { return run.home() + "/REPWORK/" + name; }
+  // A file of the reply packet; "" when it is not there.
+  std::string packed(const std::string& name) const {
+    std::string rep = Config.UploadDir.str() + "/TESTBBS.rep", out = run.home() + "/unpacked";
+    std::filesystem::remove(out);
+    std::system(("unzip -p '" + rep + "' '" + name + "' > '" + out + "' 2>/dev/null").c_str());
+    return Read_file(out);
+  }
+};
+
+// A message text with its E3h line ends as LF.
+std::string Lines(std::string text) {
+  for (char& c : text)
+    if (c == '\xE3') c = '\n';
+  return text;
+}
+
+std::string Field(const std::string& header, std::size_t offset) { return header.substr(offset, 25); }
+
+TEST(LongReply, DialogStartsWithTheLongFieldsCutTo25) {
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("<Enter>r");
+  r.run.keys().snap("dialog");
+  r.run.keys().type("<Esc>");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("dialog");
+  EXPECT_NE(Screen_row(s, DialogTop + 7).find("Subject        [ A subject much longer tha ]"), std::string::npos);
+  EXPECT_NE(Screen_row(s, DialogTop + 8).find("Receiver       [ ALEXANDRA LONGNAME-WHITFI ]"), std::string::npos);
+}
+
+// The header holds the first 25 characters, HEADERS.DAT the whole fields;
+// the reply to the UTF-8 message is UTF-8 in the message file.
+TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
+  const struct {
+    const char* keys;
+    std::string subject, to, text, section;
+  } cases[] = {
+      {"r<Enter><Tab>rep<Enter>", "Another long subject that", "SYSOP                    ", "S> Plain\xE3Typed\xE3\xE3",
+       std::string("[80]\r\nSubject: ") + LongSubject + "\r\nTo: SYSOP\r\n"},
+      {"<Enter>r<Enter><Tab>rep<Enter>", "A subject much longer tha", "ALEXANDRA LONGNAME-WHITFI",
+       "AL> Hola se\xC3\xB1or\xE3Typed\xE3\xE3",
+       std::string("[80]\r\nSubject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    LongReplyRun r(Modern_packet());
+    r.run.keys().type(c.keys);
+    r.run.start();
+    std::string msg = r.packed("TESTBBS.msg");
+    ASSERT_EQ(msg.size(), 3u * 128);
+    std::string header = msg.substr(128, 128), text = msg.substr(256);
+    EXPECT_EQ(Field(header, 71), c.subject);
+    EXPECT_EQ(Field(header, 21), c.to);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.text);
+    EXPECT_TRUE(Is_valid_utf8(Lines(text)));
+    EXPECT_EQ(r.packed("HEADERS.DAT"), c.section);
+    // Sent: nothing of the reply stays, its long fields neither.
+    EXPECT_FALSE(std::filesystem::exists(r.work("0.lhd")));
+  }
+}
+
+// Only a reply that needs a section gets one, named by where its header
+// lies; a changed subject is the header's own; none needed, no file.
+TEST(LongReply, SectionsOnlyForRepliesThatNeedThem) {
+  {
+    LongReplyRun r(Modern_packet());
+    r.run.keys().type("r<Down><Down><Del><Enter>New<Enter><Home><Enter><Enter>r<Enter><Tab>rep<Enter>");
+    r.run.start();
+    std::string msg = r.packed("TESTBBS.msg");
+    ASSERT_EQ(msg.size(), 5u * 128);
+    EXPECT_EQ(Field(msg.substr(128), 71), "New                      ");
+    EXPECT_EQ(r.packed("HEADERS.DAT"), std::string("[180]\r\nSubject: ") + Utf8Subject +
+                                           "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+  }
+  {
+    LongReplyRun r(Modern_packet());
+    r.run.keys().type("r<Down><Down><Del><Enter>New<Enter><Home><Enter><Tab>rep<Enter>");
+    r.run.start();
+    EXPECT_EQ(r.packed("TESTBBS.msg").size(), 3u * 128);
+    EXPECT_EQ(r.packed("HEADERS.DAT"), "");
+  }
+}
+
+// The long fields live beside the reply as n.lhd until the reply goes; a
+// later message under the same number never takes them over.
+TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("<Enter>r<Enter>");
+  r.run.keys().call([&] {
+    EXPECT_EQ(Read_file(r.work("0.lhd")),
+              std::string("Subject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+    Delete_reply(0);
+    EXPECT_FALSE(std::filesystem::exists(r.work("0.lhd")));
+    Write_file(r.work("0.lhd"), "Subject: left by a crash\r\n");
+  });
+  r.run.keys().type("e<Enter>");
+  r.run.keys().call([&] {
+    // A new message takes the subject, in CP437, and nothing of the stale file.
+    EXPECT_TRUE(std::filesystem::exists(r.work("0.hdr")));
+    EXPECT_EQ(Read_file(r.work("0.lhd")), std::string("Subject: ") + Utf8Subject + "\r\n");
+  });
+  r.run.start();
+}
+
+TEST(LongReply, Cp437TextAsUtf8KeepsBytesBelow80hAndNeverMakesE3h) {
+  EXPECT_EQ(Cp437_text_to_utf8("se\xA4or\t\x1B[1m\xE3"), "se\xC3\xB1or\t\x1B[1m\xCF\x80");
+  for (int b = 0x80; b < 0x100; ++b)
+    EXPECT_EQ(Cp437_text_to_utf8(std::string(1, static_cast<char>(b))).find('\xE3'), std::string::npos) << b;
+}
+
+}  // namespace
