@@ -71,8 +71,10 @@ std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
 
 }  // namespace
 
-void Parse_long_headers(std::string_view file) {
-  LongHeaders.clear();
+void Parse_long_headers(std::string_view file) { LongHeaders = Parsed_long_headers(file); }
+
+std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view file) {
+  std::unordered_map<int32_t, LongHeader> headers;
   LongHeader* section = nullptr;
   while (!file.empty()) {
     std::size_t end = file.find('\n');
@@ -80,7 +82,7 @@ void Parse_long_headers(std::string_view file) {
     file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
     if (!line.empty() && line.front() == '[') {
       std::optional<int32_t> block = Section_block(line);
-      section = block ? &LongHeaders[*block] : nullptr;
+      section = block ? &headers[*block] : nullptr;
       if (section) *section = LongHeader{};
       continue;
     }
@@ -89,6 +91,7 @@ void Parse_long_headers(std::string_view file) {
     if (split == std::string_view::npos || split == 0) continue;
     Take(*section, Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)));
   }
+  return headers;
 }
 
 void Load_long_headers() {

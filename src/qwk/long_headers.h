@@ -26,6 +26,9 @@ struct LongHeader {
 extern std::unordered_map<int32_t, LongHeader> LongHeaders;
 
 void Parse_long_headers(std::string_view file);
+// The sections of a HEADERS.DAT by header block, for a file that is not the
+// open packet's (a reply packet's).
+std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view file);
 // Reads headers.dat from the current directory when it is there.
 void Load_long_headers();
 

@@ -3,8 +3,11 @@
 // A reply set is ReplyDir/BbsId.rpl, an archive of everything in RepWorkDir
 // (n.txt, n.hdr, the BbsId.id marker) in the open packet's archive format,
 // with an identical copy in ReplyDir/backup that the program never reads.
-// A reply packet is UploadDir/BbsId.rep, holding the message file BbsId.msg.
+// A reply packet is UploadDir/BbsId.rep, holding the message file BbsId.msg
+// and, for replies with long fields or in UTF-8, HEADERS.DAT.
 #include "replies/reply_safekeeping.h"
+
+#include <optional>
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
@@ -141,12 +144,17 @@ void Open_reply_packet() {
     }
   }
 
-  Run_unpacker(packet, Config.TempDir, Config.UploadDir, Detect_archive_type(packet));
-  std::string messages = With_separator(Config.TempDir) + id + ".msg";
+  // Unpacked apart from the packet's own files: its HEADERS.DAT must not
+  // take the place of the open packet's.
+  const std::string look = Make_packing_dir();
+  Run_unpacker(packet, look, Config.UploadDir, Detect_archive_type(packet));
+  std::string messages = look + "/" + id + ".msg";
+  std::optional<std::string> headers = Read_whole_file(look + "/HEADERS.DAT");
+  if (!headers) headers = Read_whole_file(look + "/headers.dat");
   Load_replyindex();
   const uint16_t before = ReplyCount;
-  Import_replies(messages);
-  Delete_file(messages);
+  Import_replies(messages, headers.value_or(""));
+  Remove_packing_dir();
 
   Load_replyindex();
   // The question's window would otherwise stay over the text.

@@ -16,6 +16,7 @@
 #include "host/fatal.h"
 #include "host/replace_file.h"
 #include "host/user_text.h"
+#include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "records/bbs_record.h"
@@ -60,9 +61,21 @@ std::string Block_as_text(const char* block, std::size_t size) {
 int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
 // One message of a QWK message file after its header block, as reply n.
-void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
-  // Long fields a crash left under the number belong to no imported message.
-  Delete_file(Reply_long_fields_path(n));
+void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n, const LongHeader* long_header) {
+  const TextCharset charset = Charset_of(long_header);
+  ReplyLongFields fields;
+  if (long_header) {
+    auto whole = [&](const std::string& field) {
+      std::string text = Text_in_cp437(field, charset);
+      // What the header field holds all of needs no long one.
+      return text.size() > 25 ? text : std::string();
+    };
+    fields.Subject = whole(long_header->Subject);
+    fields.To = whole(long_header->To);
+    fields.Utf8 = charset == TextCharset::Utf8;
+  }
+  // Also removes what a crash left under the number.
+  Store_reply_long_fields(n, fields);
   std::string hdr_path = Reply_header_path(n);
   std::string record(header, QwkBlockSize);
   record.append(reinterpret_cast<const char*>(&n), sizeof n);
@@ -80,6 +93,7 @@ void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n) {
   std::size_t size = body.size();
   while (size > last && body[size - 1] == ' ') --size;
   body.resize(size);
+  body = Text_in_cp437(body, charset);
   std::string txt_path = Reply_text_path(n);
   if (!Replace_file(txt_path, Block_as_text(body.data(), body.size()))) Run_time_error("write", txt_path);
 }
@@ -236,22 +250,27 @@ void Delete_reply(int n) {
   Load_replyindex();
 }
 
-int Import_replies(const std::string& path) {
+int Import_replies(const std::string& path, const std::string& headers) {
   errno = 0;
   DosFile in(path, DosFile::Mode::Read);
   if (!in.is_open()) return errno != 0 ? errno : ENOENT;
 
+  const std::unordered_map<int32_t, LongHeader> long_headers = Parsed_long_headers(headers);
   char block[QwkBlockSize];
   int imported = 0;
+  int32_t at = 1;  // the block read next
   in.read(block, QwkBlockSize);  // the BBS identifier block
   while (in.read(block, QwkBlockSize) == QwkBlockSize) {
+    const int32_t header_block = ++at;
     int32_t blocks = Header_blocks(block);
     if (blocks <= 0) break;
+    at += blocks - 1;
+    auto found = long_headers.find(header_block);
     // Asked anew for each message: one above the last one stored, so the
     // same numbers as counting up, but never past 99.
     uint16_t next = Next_replynumber();
     if (next >= MaxReplies) break;
-    Import_one(in, block, blocks, next);
+    Import_one(in, block, blocks, next, found == long_headers.end() ? nullptr : &found->second);
     ++imported;
   }
   in.close();

@@ -45,7 +45,10 @@ void Update_blockcount(int n);
 void Delete_reply(int n);
 // Appends the messages of a QWK message file as new replies; 0 or the errno
 // of opening it. The BbsId marker is written only when a reply came in.
-int Import_replies(const std::string& path);
+// `headers` is the HEADERS.DAT that came with the file: a message with a
+// section there keeps its long fields, and its UTF-8 text comes into the
+// store as CP437.
+int Import_replies(const std::string& path, const std::string& headers = "");
 
 // A DOS text as QWK message text: every line end (CR LF or LF, and the end
 // of an unended last line) becomes one E3h byte. NUL, Ctrl-Z and a CR that

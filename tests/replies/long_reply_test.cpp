@@ -158,6 +158,17 @@ TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
   r.run.start();
 }
 
+// A reply packet taken back brings the long fields and the UTF-8 text
+// into the store as they were.
+TEST(LongReply, OpenrepBringsTheLongFieldsBack) {
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("<Enter>r<Enter><Tab>rep<Enter><Tab>openrep<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.txt")), "AL> Hola se\xA4or\r\nTyped\r\n\r\n");
+  EXPECT_EQ(Read_file(r.work("0.lhd")),
+            std::string("Subject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+}
+
 TEST(LongReply, Cp437TextAsUtf8KeepsBytesBelow80hAndNeverMakesE3h) {
   EXPECT_EQ(Cp437_text_to_utf8("se\xA4or\t\x1B[1m\xE3"), "se\xC3\xB1or\t\x1B[1m\xCF\x80");
   for (int b = 0x80; b < 0x100; ++b)
