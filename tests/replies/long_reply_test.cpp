@@ -158,6 +158,18 @@ TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
   r.run.start();
 }
 
+// A subject changed in the reply list's header edit is the header's own:
+// the long one goes, the rest stays.
+TEST(LongReply, HeaderEditLetsAChangedLongFieldGo) {
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("<Enter>r<Enter>oh<Down><Enter>");
+  for (int i = 0; i < 25; ++i) r.run.keys().type("<BS>");
+  r.run.keys().type("New<Enter><Esc><Esc>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.hdr")).substr(71, 25), "New                      ");
+  EXPECT_EQ(Read_file(r.work("0.lhd")), "To: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+}
+
 // A reply packet taken back brings the long fields and the UTF-8 text
 // into the store as they were.
 TEST(LongReply, OpenrepBringsTheLongFieldsBack) {
