@@ -22,6 +22,15 @@ void Set_line_expander(LineExpander expand) { Expander = expand; }
 
 std::string Expand_line(const std::string& line) { return Expander ? Expander(line) : line; }
 
+std::string Command_arguments(const std::string& line) {
+  std::string joined;
+  for (int k = 1; k < Word_count(line); ++k) {
+    if (!joined.empty()) joined += ' ';
+    joined += Word_of(line, k);
+  }
+  return joined;
+}
+
 void Run_macro(const std::string& line) {
   std::string expanded = Expand_line(line);
   int count = Field_count(expanded);

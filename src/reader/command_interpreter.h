@@ -29,6 +29,9 @@ using LineExpander = std::string (*)(const std::string& line);
 void Set_line_expander(LineExpander expand);
 std::string Expand_line(const std::string& line);
 
+// The words of a line after its command word, joined with single blanks.
+std::string Command_arguments(const std::string& line);
+
 // Runs one command line.
 void CommandInterpreter(const std::string& line);
 

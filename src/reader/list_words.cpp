@@ -30,16 +30,6 @@ void Take_choice(int32_t chosen) {
   Load_message();
 }
 
-// Words 1 .. n - 1 joined with single blanks.
-std::string Arguments(const std::string& s) {
-  std::string joined;
-  for (int k = 1; k < Word_count(s); ++k) {
-    if (!joined.empty()) joined += ' ';
-    joined += Word_of(s, k);
-  }
-  return joined;
-}
-
 using Line = const std::string&;
 using Word = std::string&;
 
@@ -49,7 +39,7 @@ const CommandWord Words[] = {
     {"ll", [](Line, Word) { Take_choice(Message_list(Reader.CurrentMessage, 2, DialogTop + 1, 1)); }},
     {"sp", [](Line, Word) { Take_choice(Personal_list(Reader.CurrentMessage)); }},
     {"sm", [](Line, Word) { Take_choice(Marked_list(Reader.CurrentMessage)); }},
-    {"z", [](Line s, Word) { Run_search(Arguments(s)); }},
+    {"z", [](Line s, Word) { Run_search(Command_arguments(s)); }},
 };
 
 }  // namespace

@@ -61,16 +61,6 @@ void Write_rows_field() {
   Header_write(text);
 }
 
-std::string Status_text(char status) {
-  switch (status) {
-    case ' ': return "(unread)";
-    case '-': return "(read)";
-    case '+': return "(private, unread)";
-    case '*': return "(private, read)";
-    default: return "";
-  }
-}
-
 uint8_t Current_flags() {
   std::size_t i = static_cast<std::size_t>(Reader.CurrentMessage);
   return Reader.CurrentMessage >= 0 && i < MessageFlags.size() ? MessageFlags[i] : 0;
@@ -202,4 +192,14 @@ void Show_notice(const std::string& text) {
   Read_key();
   Skip_second_key();
   Redraw_text();
+}
+
+std::string Status_text(char status) {
+  switch (status) {
+    case ' ': return "(unread)";
+    case '-': return "(read)";
+    case '+': return "(private, unread)";
+    case '*': return "(private, read)";
+    default: return "";
+  }
 }

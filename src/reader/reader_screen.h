@@ -19,6 +19,9 @@ void Redraw_text();
 // After a dialog that covered the header too ("redraw screen").
 void Redraw_screen();
 
+// The header's word for a message status byte: "(unread)", "(read)", ...
+std::string Status_text(char status);
+
 // The notice window of the reader: text centred at DialogTop + 4, one key,
 // then the text area drawn again.
 void Show_notice(const std::string& text);

@@ -35,16 +35,6 @@ void Go_to_message(int32_t index) {
 
 uint16_t Current_conference() { return Reader.MessageView.Header.Conference; }
 
-// Words 1 .. n - 1 joined with single blanks.
-std::string Arguments(const std::string& s) {
-  std::string joined;
-  for (int k = 1; k < Word_count(s); ++k) {
-    if (!joined.empty()) joined += ' ';
-    joined += Word_of(s, k);
-  }
-  return joined;
-}
-
 void Area_jump(const std::string& s) {
   int32_t number = 0;
   if (!Read_number(Word_of(s, 1), number)) number = -1;
@@ -131,7 +121,7 @@ void Pop_message() {
 }
 
 void Exec(const std::string& s) {
-  std::string command = Arguments(s);
+  std::string command = Command_arguments(s);
   if (command.empty()) return;
   {
     DirGuard back;

@@ -17,16 +17,6 @@ namespace {
 constexpr const char* CrLf = "\r\n";
 constexpr std::size_t SavedLineLimit = 255;
 
-std::string Status_word(char status) {
-  switch (status) {
-    case ' ': return "(unread)";
-    case '-': return "(read)";
-    case '+': return "(private, unread)";
-    case '*': return "(private, read)";
-    default: return "";
-  }
-}
-
 std::string Saved_text() {
   const MessageViewData& view = Reader.MessageView;
   std::string out;
@@ -35,7 +25,7 @@ std::string Saved_text() {
   line("BBS: " + Packet.BbsName.str());
   line("(" + std::to_string(view.Header.Conference) + ") " + view.AreaName.str() + "  #" + view.Number.str() + "   " +
        view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
-       Status_word(view.Header.Status));
+       Status_text(view.Header.Status));
   line(view.From.str() + " => " + view.To.str());
   line("Subject: " + view.ShownSubject.str());
   line("");
