@@ -183,16 +183,22 @@ struct TerminalBackend::State {
   termios Saved{};
 
   // The terminal is gone: nothing more can be read.
+  // Both end the program at once, without the exit handlers: with the
+  // terminal gone or a signal asking to stop, nothing is left to do but
+  // leave (replies stay on disk for recovery), and a handler that waits for
+  // the terminal could keep a lost process running.
   [[noreturn]] void gone(int error) {
     restore();
     std::fprintf(stderr, "zantrel: reading the terminal: %s\n", error ? std::strerror(error) : "end of input");
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
 
   [[noreturn]] void stopped(int signal) {
     restore();
     std::fprintf(stderr, "zantrel: stopped by signal %d\n", signal);
-    std::exit(128 + signal);
+    std::fflush(nullptr);
+    std::_Exit(128 + signal);
   }
 
   // Reads the terminal's description; false with LoadError set when it cannot
