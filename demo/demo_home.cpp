@@ -36,7 +36,7 @@ PacketBuilder Demo_packet() {
 
   // Main Board: numbers 1..8.
   p.message({.Conference = 0, .From = "DEMO SYSOP", .To = "DEMO USER", .Subject = "Welcome to Zantrel",
-             .Number = "1", .Date = "12-22-26", .Time = "09:00",
+             .Number = "1", .Reference = "0", .Date = "12-22-26", .Time = "09:00",
              .Text = "Hello and welcome!\n\n"
                      "This packet came from the download directory of the demo home. It holds\n"
                      "about thirty messages in four conferences, so there is something to try\n"
@@ -62,7 +62,7 @@ PacketBuilder Demo_packet() {
                      "Have fun!\n\n"
                      "-- \nDemo Sysop"});
   p.message({.Conference = 0, .From = "DEMO SYSOP", .To = "ALL", .Subject = "System news", .Number = "2",
-             .Date = "12-21-26", .Time = "22:10",
+             .Reference = "0", .Date = "12-21-26", .Time = "22:10",
              .Text = "The board will be down for an hour on Sunday night while the new\n"
                      "hard disk goes in. Mail sent before then is safe.\n\n-- \nDemo Sysop"});
   p.message({.Conference = 0, .From = "ANNA-LIISA VIRTANEN", .To = "DEMO SYSOP", .Subject = "Re: System news",
@@ -74,24 +74,24 @@ PacketBuilder Demo_packet() {
              .Text = "AV> How big is the new one?\n\n"
                      "Two gigabytes. The file area will finally fit on one drive."});
   p.message({.Conference = 0, .From = "JOHN SMITH", .To = "DEMO USER", .Subject = "Hello, new caller",
-             .Number = "5", .Date = "12-22-26", .Time = "08:15",
+             .Number = "5", .Reference = "0", .Date = "12-22-26", .Time = "08:15",
              .Text = "Welcome aboard! Drop a line in Offline Readers when you have tried\n"
                      "the reader; we like to hear how people get on.\n\nJohn"});
   p.message({.Conference = 0, .From = "MODEM MIKE", .To = "ALL", .Subject = "Door games", .Number = "6",
-             .Date = "12-20-26", .Time = "19:30",
+             .Reference = "0", .Date = "12-20-26", .Time = "19:30",
              .Text = "Is anyone up for a game of Trade Wars this weekend? I have a few\n"
                      "turns left and nobody to trade with."});
   p.message({.Conference = 0, .From = "SARAH JONES", .To = "MODEM MIKE", .Subject = "Re: Door games",
              .Number = "7", .Reference = "6", .Date = "12-20-26", .Time = "21:05",
              .Text = "MM> Is anyone up for a game of Trade Wars this weekend?\n\nCount me in."});
   p.message({.Conference = 0, .From = "DEMO SYSOP", .To = "ALL", .Subject = "Rules of the board",
-             .Number = "8", .Date = "12-01-26", .Time = "12:00",
+             .Number = "8", .Reference = "0", .Date = "12-01-26", .Time = "12:00",
              .Text = "1. Be kind.\n2. Real names in the Main Board.\n3. No files over 10 MB in the uploads.\n"
                      "4. Quote only what you answer.\n\n-- \nDemo Sysop"});
 
   // Offline Readers: a thread on message 9 with four followers, and more.
   p.message({.Conference = 1, .From = "ANNA-LIISA VIRTANEN", .To = "ALL", .Subject = "Offline reading",
-             .Number = "9", .Date = "12-21-26", .Time = "18:12",
+             .Number = "9", .Reference = "0", .Date = "12-21-26", .Time = "18:12",
              .Text = "Does anyone still read mail offline?\n\n"
                      "I fetch a packet once a day and answer everything at my leisure.\n\n"
                      "Press f to see the answers to this message, one after another.\n\n"
@@ -104,7 +104,7 @@ PacketBuilder Demo_packet() {
              .Number = "11", .Reference = "9", .Date = "12-21-26", .Time = "21:30",
              .Text = "AV> I fetch a packet once a day\n\nTwice a day here, morning and night."});
   p.message({.Conference = 1, .From = "SARAH JONES", .To = "ALL", .Subject = "Tagline collections",
-             .Number = "12", .Date = "12-21-26", .Time = "21:40",
+             .Number = "12", .Reference = "0", .Date = "12-21-26", .Time = "21:40",
              .Text = "I have two thousand taglines in one file now. Is that too many?"});
   p.message({.Conference = 1, .From = "SARAH JONES", .To = "ANNA-LIISA VIRTANEN", .Subject = "Re: Offline reading",
              .Number = "13", .Reference = "9", .Date = "12-21-26", .Time = "22:00",
@@ -121,27 +121,27 @@ PacketBuilder Demo_packet() {
              .Number = "16", .Reference = "12", .Date = "12-22-26", .Time = "08:00",
              .Text = "SJ> Is that too many?\n\nThere is no such thing as too many taglines."});
   p.message({.Conference = 1, .From = "ANNA-LIISA VIRTANEN", .To = "DEMO USER", .Subject = "Which reader?",
-             .Number = "17", .Date = "12-22-26", .Time = "09:05",
+             .Number = "17", .Reference = "0", .Date = "12-22-26", .Time = "09:05",
              .Text = "Hi! Which reader are you trying? Tell us how you like it.\n\n"
                      "Press r to answer me; your editor opens with my text quoted."});
 
   // Modems.
   p.message({.Conference = 2, .From = "MODEM MIKE", .To = "ALL", .Subject = "Init strings", .Number = "18",
-             .Date = "12-20-26", .Time = "07:30", .Text = "ATZ\nAT&F&C1&D2\nATDT555-1234\n\nCONNECT 33600"});
+             .Reference = "0", .Date = "12-20-26", .Time = "07:30", .Text = "ATZ\nAT&F&C1&D2\nATDT555-1234\n\nCONNECT 33600"});
   p.message({.Conference = 2, .From = "SARAH JONES", .To = "MODEM MIKE", .Subject = "Re: Init strings",
              .Number = "19", .Reference = "18", .Date = "12-20-26", .Time = "09:12",
              .Text = "MM> AT&F&C1&D2\n\nAdd S0=0 if you do not want it to answer the phone."});
   p.message({.Conference = 2, .From = "JOHN SMITH", .To = "ALL", .Subject = "A modem's log",
-             .Number = "20", .Date = "12-19-26", .Time = "23:59",
+             .Number = "20", .Reference = "0", .Date = "12-19-26", .Time = "23:59",
              .Text = "A night of calls, one line per call:\n\n" + Numbered_lines("CONNECT 28800/ARQ/V34, call", 40)});
   p.message({.Conference = 2, .From = "MODEM MIKE", .To = "JOHN SMITH", .Subject = "Re: A modem's log",
              .Number = "21", .Reference = "20", .Date = "12-20-26", .Time = "08:30",
              .Text = "JS> A night of calls, one line per call\n\nForty calls in one night? Your phone bill!"});
   p.message({.Conference = 2, .From = "DEMO SYSOP", .To = "ALL", .Subject = "New number", .Number = "22",
-             .Date = "12-18-26", .Time = "10:00",
+             .Reference = "0", .Date = "12-18-26", .Time = "10:00",
              .Text = "The second line is live: 555-1235, up to 33600 bps.\n\n-- \nDemo Sysop"});
   p.message({.Conference = 2, .From = "SARAH JONES", .To = "ALL", .Subject = "Noisy line", .Number = "23",
-             .Date = "12-18-26", .Time = "20:20",
+             .Reference = "0", .Date = "12-18-26", .Time = "20:20",
              .Text = "My connections drop at random. Could it be the line?"});
   p.message({.Conference = 2, .From = "MODEM MIKE", .To = "SARAH JONES", .Subject = "Re: Noisy line",
              .Number = "24", .Reference = "23", .Date = "12-18-26", .Time = "21:00",
@@ -149,7 +149,7 @@ PacketBuilder Demo_packet() {
 
   // Retro Computing.
   p.message({.Conference = 3, .From = "JOHN SMITH", .To = "ALL", .Subject = "My first computer",
-             .Number = "25", .Date = "12-17-26", .Time = "17:00",
+             .Number = "25", .Reference = "0", .Date = "12-17-26", .Time = "17:00",
              .Text = "It had 64 KB of memory and a cassette recorder for a disk drive.\n"
                      "Loading a game took ten minutes, and failed half of the time.\n\n"
                      "What was yours?"});
@@ -160,13 +160,13 @@ PacketBuilder Demo_packet() {
              .Number = "27", .Reference = "25", .Date = "12-17-26", .Time = "19:45",
              .Text = "JS> What was yours?\n\nA kit I soldered together myself. It never quite worked."});
   p.message({.Conference = 3, .From = "MODEM MIKE", .To = "ALL", .Subject = "Memory map", .Number = "28",
-             .Date = "12-16-26", .Time = "14:00",
+             .Reference = "0", .Date = "12-16-26", .Time = "14:00",
              .Text = "Where things lived in a PC's first megabyte:\n\n" + Numbered_lines("Segment notes, line", 30)});
   p.message({.Conference = 3, .From = "DEMO SYSOP", .To = "DEMO USER", .Subject = "Your files", .Number = "29",
-             .Date = "12-22-26", .Time = "09:20",
+             .Reference = "0", .Date = "12-22-26", .Time = "09:20",
              .Text = "Your upload came through fine and is in the Retro files now. Thanks!\n\n-- \nDemo Sysop"});
   p.message({.Conference = 3, .From = "JOHN SMITH", .To = "ALL", .Subject = "Box-drawing characters", .Number = "30",
-             .Date = "12-15-26", .Time = "16:40",
+             .Reference = "0", .Date = "12-15-26", .Time = "16:40",
              .Text = "The PC's own characters still show:\n\n"
                      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n"
                      "\xBA Zantrel  \xBA\n"
