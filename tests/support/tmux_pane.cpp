@@ -128,3 +128,32 @@ bool TmuxPane::import_and_open(const std::string& subject) const {
   send_keys({"Enter"});
   return wait_for({"Subject: " + subject}) == 0;
 }
+
+// The packet manager of a home without packets, as a real terminal shows it.
+const std::vector<std::string> NoMailScreen = {
+    "   Zantrel 1.16",
+    "                              * Packet Manager *",
+    "",
+    "",
+    "",
+    "                                 -- No mail --",
+    "",
+    "",
+    "",
+    "           There are no mail packets to be read in PACKET directory.",
+    "         Press D to check download directory or anything else to quit.",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+};

@@ -11,6 +11,9 @@
 // Runs argv and returns its standard output (standard error goes along).
 std::string Output_of(const std::vector<std::string>& argv);
 
+// The packet manager of a home without packets, line by line.
+extern const std::vector<std::string> NoMailScreen;
+
 // The lines of a capture, trailing blanks removed.
 std::vector<std::string> Lines(const std::string& text);
 

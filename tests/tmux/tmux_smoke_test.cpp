@@ -12,35 +12,6 @@
 
 namespace {
 
-// A first start: the packet manager with no packets yet.
-const std::vector<std::string> EmptyManagerScreen = {
-    "   Zantrel 1.16",
-    "                              * Packet Manager *",
-    "",
-    "",
-    "",
-    "                                 -- No mail --",
-    "",
-    "",
-    "",
-    "           There are no mail packets to be read in PACKET directory.",
-    "         Press D to check download directory or anything else to quit.",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
-
 TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
   TempDir home;
   std::string script = "unset ZANTREL_HOME; echo BEFORE; TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) +
@@ -61,7 +32,7 @@ TEST(TmuxSmoke, FirstStartShowsTheScreenAndQuitsCleanly) {
     for (int archiver = 0; archiver < 8; ++archiver) pane.send_keys({"Enter"});
     ASSERT_EQ(pane.wait_for({screen_text}), 0) << pane.capture();
   }
-  EXPECT_EQ(Lines(pane.capture()), EmptyManagerScreen);
+  EXPECT_EQ(Lines(pane.capture()), NoMailScreen);
 
   pane.send_keys({"x"});
   ASSERT_EQ(pane.wait_for({"rc="}), 0) << pane.capture();

@@ -14,35 +14,6 @@
 
 namespace {
 
-// The packet manager of a home without packets.
-const std::vector<std::string> NoMailScreen = {
-    "   Zantrel 1.16",
-    "                              * Packet Manager *",
-    "",
-    "",
-    "",
-    "                                 -- No mail --",
-    "",
-    "",
-    "",
-    "           There are no mail packets to be read in PACKET directory.",
-    "         Press D to check download directory or anything else to quit.",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
-
 std::string Program(const std::string& term = "xterm-256color") {
   return "echo BEFORE; TERM=" + term + " " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
 }
