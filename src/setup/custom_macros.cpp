@@ -14,16 +14,11 @@
 
 namespace {
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 // Each part padded to where the next begins, so a shorter name or text
 // leaves nothing of the old one behind.
 void Draw_entry(int k, int row) {
-  Write_at(10, row, Padded("[ " + Config.CustomMacroNames[k].str(), 15));
-  Write_at(25, row, Padded("]: [ " + Config.CustomMacroTexts[k].str(), 46));
+  Write_at(10, row, Pad_text("[ " + Config.CustomMacroNames[k].str(), 15));
+  Write_at(25, row, Pad_text("]: [ " + Config.CustomMacroTexts[k].str(), 46));
   Write_at(71, row, "] ");
 }
 

@@ -36,7 +36,7 @@ std::string Value(int i) {
   }
 }
 
-std::string Line(int i) { return Padded_to(Labels[i] + Value(i), 38); }
+std::string Line(int i) { return Pad_text(Labels[i] + Value(i), 38); }
 
 void Flip(uint8_t& flag) { flag = flag ? 0 : 1; }
 

@@ -48,8 +48,8 @@ std::string Value(int i) {
 
 // Label and value, then blanks up to column 59.
 std::string Line(int i) {
-  if (i == 12 && BbsRecord.BbsEmailArea >= 32768) return Padded_to("Email area number (B)   : off", 38);
-  return Padded_to(Labels[i] + Value(i), 38);
+  if (i == 12 && BbsRecord.BbsEmailArea >= 32768) return Pad_text("Email area number (B)   : off", 38);
+  return Pad_text(Labels[i] + Value(i), 38);
 }
 
 void Flip(uint8_t& flag) { flag = flag ? 0 : 1; }

@@ -7,6 +7,7 @@
 #include "state/config_record.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void Store(int i, const std::string& value) {
 
 std::string Line(int i) {
   std::string line = (Lines[i].Label + Value(i)).substr(0, 60);
-  return Padded_to(line, 54);
+  return line.size() < 54 ? Pad_text(line, 54) : line;
 }
 
 bool Edit(int i) {

@@ -26,11 +26,6 @@ void Draw_frame(const SettingScreen& screen) {
 
 }  // namespace
 
-std::string Padded_to(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 bool Typed_number(const std::string& text, uint16_t& value) {
   int32_t number = 0;
   if (!Read_number(text, number) || number < 0) return false;

@@ -22,6 +22,3 @@ void Run_setting_screen(const SettingScreen& screen);
 // The number typed into a Number_field as a 16-bit value; false when the
 // text is no number or the field was left with Esc (65535).
 bool Typed_number(const std::string& text, uint16_t& value);
-
-// text padded with blanks to width (never cut).
-std::string Padded_to(std::string text, std::size_t width);

@@ -7,6 +7,7 @@
 #include "setup/setup_screens.h"
 #include "state/config_record.h"
 #include "ui/text_field.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int Top = 0;
 std::string Line(int i) {
   std::string line = i == 0 ? "Reply header line: " + BbsRecord.BbsReplyHeaderLine.str()
                             : "Reader sig: " + Config.ReaderSig.str();
-  return Padded_to(line.substr(0, 75), 75);
+  return Pad_text(line, 75);
 }
 
 bool Edit(int i) {
