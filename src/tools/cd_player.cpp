@@ -18,6 +18,9 @@ std::string Two_digits(uint32_t value) { return (value < 10 ? "0" : "") + std::t
 
 std::string Length_of(uint32_t sectors) { return Two_digits(sectors / 4500) + ":" + Two_digits((sectors / 75) % 60); }
 
+// A disc whose table of contents runs backwards has tracks of no length, not of four billion sectors.
+uint32_t Track_length(const CdTrackEntry& entry) { return entry.End >= entry.Start ? entry.End - entry.Start : 0; }
+
 // The door state request; an open door means nothing plays any more.
 bool Door_open() {
   bool open = Current_cdrom().door_open();
@@ -74,7 +77,7 @@ void Draw_tracks(int16_t cursor, int16_t top, int lines) {
     int track = top + i + 1;
     const CdTrackEntry& entry = Cd.CdTracks[static_cast<std::size_t>(track)];
     std::string line = "Track " + std::to_string(track);
-    line += entry.Audio ? " (" + Length_of(entry.End - entry.Start) + ")    " : " (data)     ";
+    line += entry.Audio ? " (" + Length_of(Track_length(entry)) + ")    " : " (data)     ";
     Text_color(top + i == cursor ? Config.WindowHighlight : Config.WindowFg);
     Write_at(22, DialogTop + 3 + i, line);
   }
@@ -107,7 +110,7 @@ void Read_disc() {
     CdTrackEntry& entry = Cd.CdTracks[static_cast<std::size_t>(t)];
     entry.Audio = info.Data ? 0 : 1;
     entry.Start = info.Start;
-    if (t > 1) Cd.CdTracks[static_cast<std::size_t>(t - 1)].End = info.Start - 1;
+    if (t > 1) Cd.CdTracks[static_cast<std::size_t>(t - 1)].End = info.Start > 0 ? info.Start - 1 : 0;
   }
   if (Cd.CdHighestTrack >= Cd.CdLowestTrack) Cd.CdTracks[Cd.CdHighestTrack].End = Cd.CdLeadOut;
 
@@ -117,7 +120,7 @@ void Read_disc() {
     const CdTrackEntry& entry = Cd.CdTracks[static_cast<std::size_t>(t)];
     if (!entry.Audio) continue;
     ++Cd.CdAudioTracks;
-    Cd.CdAudioLength += entry.End - entry.Start;
+    Cd.CdAudioLength += Track_length(entry);
   }
   if (Cd.CdAudioTracks > 0) {
     Cd.CdHasAudio = 1;

@@ -132,3 +132,17 @@ TEST_F(CdPlayerTest, WithoutADriveTheUserIsTold) {
   EXPECT_EQ(Cd.CdState, CdNoDrive);
   EXPECT_FALSE(Shows(run.snapshot("after"), 7, "CD-player"));
 }
+
+TEST_F(CdPlayerTest, ATableOfContentsRunningBackwardsGivesTracksOfNoLength) {
+  drive.Disc = SimulatedDisc{{CdromTrack{0, true}, CdromTrack{9000, false}, CdromTrack{4500, false}}, 13500};
+  ReaderRun run(One_message());
+  run.keys().type("<Tab>cdplay<Enter>");
+  run.keys().snap("player");
+  run.keys().type("<Enter>");
+  run.keys().snap("tracks");
+  run.keys().type("<Esc><Esc>");
+  run.start();
+  // Track 2 would end before it starts: no length; track 3 runs to the lead-out.
+  EXPECT_EQ(Line(run.snapshot("player"), 12, 33), "Audio tracks: 2/3 - length: 02:00");
+  EXPECT_EQ(Line(run.snapshot("tracks"), 9, 19), "Track 2 (00:00)    ");
+}
