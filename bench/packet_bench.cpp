@@ -396,13 +396,19 @@ struct PtyChild {
 
 constexpr int PagedMessages = 2000;
 
+struct PagingRun {
+  int Paged = 0;
+  long Writes = 0, Bytes = 0;
+  long long Cpu = 0, System = 0;
+};
+
 // Paging in a terminal as a reader does it: the reader's own key loop, with
 // the real timer, reads Enter PagedMessages times (typed ahead once the
 // screen is up), then Alt-X. The child counts its own write() calls, bytes
 // and CPU from the first screen to the end of the reader.
-int Measure_paging(const std::string& dir) {
+bool Page_once(const std::string& dir, PagingRun& run) {
   int report[2], ready[2];
-  if (pipe(report) != 0 || pipe(ready) != 0) return 1;
+  if (pipe(report) != 0 || pipe(ready) != 0) return false;
   PtyChild child;
   if (!child.start(dir, [&](TerminalBackend&) {
         TimerTicks ticks;
@@ -424,29 +430,39 @@ int Measure_paging(const std::string& dir) {
                               writes, bytes, cpu, system);
         if (write(report[1], line, static_cast<std::size_t>(n)) != n) _exit(1);
       }))
-    return 1;
+    return false;
   close(report[1]);
   close(ready[1]);
   char go;
-  if (read(ready[0], &go, 1) != 1) return 1;
+  if (read(ready[0], &go, 1) != 1) return false;
   close(ready[0]);
   std::string keys(PagedMessages, '\r');
   keys += "\033x";
-  if (write(child.Master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return 1;
+  if (write(child.Master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return false;
   std::string line = child.line_from(report[0]);
   close(report[0]);
-  int paged = 0;
-  long writes = 0, bytes = 0;
-  long long cpu = 0, system = 0;
-  if (std::sscanf(line.c_str(), "%d %ld %ld %lld %lld", &paged, &writes, &bytes, &cpu, &system) != 5 || paged == 0) {
+  if (std::sscanf(line.c_str(), "%d %ld %ld %lld %lld", &run.Paged, &run.Writes, &run.Bytes, &run.Cpu, &run.System) !=
+          5 ||
+      run.Paged == 0) {
     child.finish();
-    return 1;
+    return false;
   }
+  return child.finish() == 0;
+}
+
+// Paging five times, the run of median CPU reported: one run alone shows
+// whatever else the machine did at that moment.
+int Measure_paging(const std::string& dir) {
+  std::vector<PagingRun> runs(5);
+  for (PagingRun& run : runs)
+    if (!Page_once(dir, run)) return 1;
+  std::sort(runs.begin(), runs.end(), [](const PagingRun& a, const PagingRun& b) { return a.Cpu < b.Cpu; });
+  const PagingRun& m = runs[runs.size() / 2];
   std::printf("paging        %9.1f us/message (%.1f in the kernel)  %5.2f write() calls and %6.0f bytes per message "
-              "(%d messages)\n",
-              static_cast<double>(cpu) / 1000.0 / paged, static_cast<double>(system) / 1000.0 / paged,
-              static_cast<double>(writes) / paged, static_cast<double>(bytes) / paged, paged);
-  return child.finish();
+              "(%d messages, median of %zu runs)\n",
+              static_cast<double>(m.Cpu) / 1000.0 / m.Paged, static_cast<double>(m.System) / 1000.0 / m.Paged,
+              static_cast<double>(m.Writes) / m.Paged, static_cast<double>(m.Bytes) / m.Paged, m.Paged, runs.size());
+  return 0;
 }
 
 // The reader's key loop waiting for a key, with the real timer ticking: the

@@ -9,7 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "host/backend.h"
@@ -19,6 +21,15 @@
 const char* const NulRedirect = " >/dev/null 2>&1";
 
 namespace {
+
+// How long a bounded child may run unlooked at with `left` bytes of room:
+// the time it would take to fill them at 4 GB a second, so a look comes
+// before the bound could be passed, never sooner than 5 ms (each look walks
+// the child's files) nor later than 100 ms.
+std::chrono::milliseconds Look_again_after(int64_t left) {
+  constexpr int64_t BytesPerMs = int64_t{4} << 20;
+  return std::chrono::milliseconds(std::clamp<int64_t>(left / BytesPerMs, 5, 100));
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -93,7 +104,7 @@ int Run_command(const std::string& command, ChildMode mode) {
   return Spawn(Command_interpreter(), {"-c", command}, mode);
 }
 
-int Run_bounded(const std::string& command, int64_t max_file, const std::function<bool()>& too_much) {
+int Run_bounded(const std::string& command, int64_t max_file, const std::function<int64_t()>& room_left) {
   std::string shell = Command_interpreter();
   // Unpacking can take long: the user sees the window drawn for it.
   if (Backend_is_set()) Current_backend().present(Video);
@@ -113,25 +124,34 @@ int Run_bounded(const std::string& command, int64_t max_file, const std::functio
   }
   if (pid < 0) return -1;
   ::setpgid(pid, pid);  // also here: the child may not have run yet
-  const int pause_ms = 5;
-  const struct timespec pause = {0, pause_ms * 1000 * 1000};
   // The child's end wakes the wait at once, where pidfd is there.
   const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   struct pollfd end = {child, POLLIN, 0};
   bool stopped = false;
+  auto next_look = std::chrono::steady_clock::now();
   for (;;) {
     // Looked at without reaping it, so its number stays its group's.
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno != EINTR) break;
     bool ended = info.si_pid == pid;
-    if (ended || too_much()) {
-      // Whatever the shell started goes with it.
-      ::kill(-pid, SIGKILL);
-      stopped = !ended || too_much();
-      break;
+    auto now = std::chrono::steady_clock::now();
+    if (ended || now >= next_look) {
+      int64_t left = room_left();
+      if (ended || left < 0) {
+        // Whatever the shell started goes with it.
+        ::kill(-pid, SIGKILL);
+        stopped = left < 0;
+        break;
+      }
+      next_look = now + Look_again_after(left);
     }
-    // Waits for the child's end, but no longer than the pause.
-    if (child < 0 || ::poll(&end, 1, pause_ms) < 0) ::nanosleep(&pause, nullptr);
+    // Waits for the child's end, but no longer than the next look.
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_look - now).count();
+    int wait_ms = static_cast<int>(std::clamp<int64_t>(wait, 1, 1000));
+    if (child < 0 || ::poll(&end, 1, wait_ms) < 0) {
+      const struct timespec pause = {0, 1000L * 1000L * std::min(wait_ms, 5)};
+      ::nanosleep(&pause, nullptr);
+    }
   }
   if (child >= 0) ::close(child);
   int wstatus = 0;

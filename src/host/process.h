@@ -29,12 +29,13 @@ enum class ChildMode {
 int Run_command(const std::string& command, ChildMode mode);
 
 // Runs `interpreter -c command` quietly, as Run_command does, and asks
-// too_much() while the child runs, every few milliseconds and once after it
-// ended. When it says yes, the child and whatever it started are killed at
-// once and the result is -2. No file the child writes grows past max_file
-// bytes plus one.
+// room_left() how many more bytes the child may write: at once, again the
+// sooner the less room there is (every 5 to 100 ms), and once after it
+// ended. When the room is below zero, the child and whatever it started are
+// killed at once and the result is -2. No file the child writes grows past
+// max_file bytes plus one.
 constexpr int StoppedByBound = -2;
-int Run_bounded(const std::string& command, int64_t max_file, const std::function<bool()>& too_much);
+int Run_bounded(const std::string& command, int64_t max_file, const std::function<int64_t()>& room_left);
 
 // An interactive shell: $COMSPEC, else $SHELL, else /bin/sh. The banner
 // is printed on the terminal before the shell starts.

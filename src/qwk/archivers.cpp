@@ -108,7 +108,7 @@ int64_t Bytes_below_fd(int dir_fd) {
 }
 
 // The bytes of every plain file below the directory, links not followed.
-// Asked every few milliseconds while an archive unpacks, so each entry is
+// Asked again and again while an archive unpacks, so each entry is
 // looked at through its directory's handle, without building its path.
 int64_t Bytes_below(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,7 +167,7 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
   const int64_t limit = std::min(UnpackMaxBytes, room);
   int status = Run_bounded(command + " " + Shell_quote(Resolve_path(archive)) + " " +
                                Shell_quote(With_slash(target)) + NulRedirect,
-                           limit, [&] { return Bytes_below(target) - before > limit; });
+                           limit, [&] { return limit - (Bytes_below(target) - before); });
   Cursor_off();
   if (status == StoppedByBound) {
     Empty_directory(target);
