@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
@@ -11,29 +12,6 @@
 namespace {
 
 bool Is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
-
-// The first character of bytes when it is well-formed UTF-8 (shortest form,
-// no surrogates, at most U+10FFFF); the bytes it takes, or 0 when it is not.
-std::size_t Valid_utf8_char(std::string_view bytes, char32_t& c) {
-  std::size_t used = Decode_utf8(bytes, c);
-  if (used == 0 || c == 0xFFFD) {
-    // U+FFFD written out in full is a character like any other.
-    return used == 3 && bytes.substr(0, 3) == "\xEF\xBF\xBD" ? 3 : 0;
-  }
-  static constexpr char32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < Least[used] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-  return used;
-}
-
-bool Is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    char32_t c;
-    std::size_t used = Valid_utf8_char(bytes, c);
-    if (used == 0) return false;
-    bytes.remove_prefix(used);
-  }
-  return true;
-}
 
 bool Names_utf8(std::string value) {
   for (char& ch : value) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
@@ -79,7 +57,8 @@ std::string Text_from_user(std::string_view bytes) {
   out.reserve(bytes.size());
   while (!bytes.empty()) {
     char32_t c;
-    bytes.remove_prefix(Valid_utf8_char(bytes, c));
+    // Valid throughout, so every character decodes whole.
+    bytes.remove_prefix(Decode_utf8(bytes, c));
     int b = c < 0x80 ? static_cast<int>(c) : Unicode_to_cp437(c);
     out += b >= 0 ? static_cast<char>(b) : '?';
   }

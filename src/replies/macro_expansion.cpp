@@ -13,6 +13,7 @@
 
 #include "host/random.h"
 #include "qwk/packet_model.h"
+#include "reader/conference_name.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
 #include "replies/reply_store.h"
@@ -56,16 +57,6 @@ std::string First_word(const std::string& name) { return name.substr(0, name.fin
 std::string Last_word(const std::string& name) {
   std::size_t blank = name.rfind(' ');
   return blank == std::string::npos ? name : name.substr(blank + 1);
-}
-
-// The conference's name, "Unknown" when the packet lists none (or an empty one).
-std::string Conference_name(uint16_t number) {
-  for (const Conference& c : Packet.ConferenceTable) {
-    uint16_t stored = static_cast<uint16_t>(c.Number);
-    if (stored > MaxConferenceNumber) continue;
-    if (stored == number) return c.Name.empty() ? "Unknown" : c.Name.str();
-  }
-  return "Unknown";
 }
 
 // What follows "@TAG_" or "@RND_" up to the token's closing "@"; npos-safe.

@@ -9,6 +9,7 @@
 #include "ui/keyboard.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -55,10 +56,8 @@ void Color_sets() {
       Draw_window(20, DialogTop + 3, 60, DialogTop + 9, Config.WindowBg, Config.WindowFg, "Color sets");
     }
     for (int i = 0; i < 5; ++i) {
-      std::string line = Names[i];
-      line.append(38 - line.size(), ' ');
       Text_color(i == cursor ? Config.WindowHighlight : Config.WindowFg);
-      Write_at(22, DialogTop + 4 + i, line);
+      Write_at(22, DialogTop + 4 + i, Pad_text(Names[i], 38));
     }
     uint8_t key = Read_key();
     moved = List_key(cursor, row, top, 5, 5, key) == 1;

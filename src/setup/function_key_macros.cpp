@@ -10,6 +10,7 @@
 #include "ui/list_key.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ namespace {
 std::string Line(int k) {
   std::string line = "Macro F" + std::to_string(k + 1) + (k < 9 ? " " : "");
   line += k == 0 ? ": (reserved for help)" : ": " + Config.FunctionKeyMacros[k].str();
-  if (line.size() < 54) line.append(54 - line.size(), ' ');
-  return line;
+  return Pad_text(line, 54);
 }
 
 }  // namespace
