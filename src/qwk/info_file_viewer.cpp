@@ -10,6 +10,7 @@
 #include "host/dos_files.h"
 #include "ui/ansi_console.h"
 #include "ui/keyboard.h"
+#include "ui/list_key.h"
 #include "ui/screen.h"
 
 namespace {
@@ -71,22 +72,12 @@ void Show_info_file(const std::string& path) {
   Text_background(0);
   Clear_screen();
   const int count = static_cast<int>(file.Lines.size());
-  const int last_first = std::max(count - PageLines, 0);
   int first = 0;
   for (;;) {
     Draw_page(file, first);
     uint8_t key = Read_key();
     if (key == Key::Esc || key == Key::Enter) break;
-    if (count < PageLines) continue;
-    switch (key) {
-      case Key::Down: first = std::min(first + 1, last_first); break;
-      case Key::Up: first = std::max(first - 1, 0); break;
-      case Key::PgDn: first = std::min(first + PageLines, last_first); break;
-      case Key::PgUp: first = std::max(first - PageLines, 0); break;
-      case Key::Home: first = 0; break;
-      case Key::End: first = last_first; break;
-      default: break;
-    }
+    View_key(first, count, PageLines, key);
   }
   TextAttr = attr;
 }

@@ -15,6 +15,7 @@
 #include "qwk/reply_prefix.h"
 #include "state/config_record.h"
 #include "ui/keyboard.h"
+#include "ui/list_key.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 
@@ -87,21 +88,11 @@ void Top_list(TopKind kind) {
   Write_at(22, DialogTop + 15,
            "* Approximately " + One_decimal(average) + (writers ? " messages/writer" : " messages/subject"));
 
-  const int last_first = std::max(n - PageRows, 0);
   int first = 0;
   for (;;) {
     Draw_entries(entries, first);
     uint8_t key = Read_key();
-    switch (key) {
-      case Key::Enter:
-      case Key::Esc: return;
-      case Key::Down: first = std::min(first + 1, last_first); break;
-      case Key::Up: first = std::max(first - 1, 0); break;
-      case Key::PgDn: first = std::min(first + PageRows, last_first); break;
-      case Key::PgUp: first = std::max(first - PageRows, 0); break;
-      case Key::Home: first = 0; break;
-      case Key::End: first = last_first; break;
-      default: break;
-    }
+    if (key == Key::Enter || key == Key::Esc) return;
+    View_key(first, n, PageRows, key);
   }
 }

@@ -1,5 +1,7 @@
 #include "ui/list_key.h"
 
+#include <algorithm>
+
 #include "ui/keyboard.h"
 
 int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key) {
@@ -94,4 +96,17 @@ int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16
   row = static_cast<int16_t>(r);
   top = static_cast<int16_t>(t);
   return result;
+}
+
+bool View_key(int& first, int count, int page, uint8_t key) {
+  const int last_first = std::max(count - page, 0);
+  switch (key) {
+    case Key::Down: first = std::min(first + 1, last_first); return true;
+    case Key::Up: first = std::max(first - 1, 0); return true;
+    case Key::PgDn: first = std::min(first + page, last_first); return true;
+    case Key::PgUp: first = std::max(first - page, 0); return true;
+    case Key::Home: first = 0; return true;
+    case Key::End: first = last_first; return true;
+    default: return false;
+  }
 }

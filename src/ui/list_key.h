@@ -14,3 +14,9 @@
 // moved; 0 when Down, Up or PgUp could not move it (no redraw needed);
 // 2 for any other key, and for PgDn, Home or End that could not move it.
 int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key);
+
+// For a view without a highlight, whose first shown line is `first` of
+// `count` lines, `page` lines at a time: Down and Up move one line, PgDn and
+// PgUp a page, Home and End to either end, never past the last full page.
+// Returns whether the key was one of these.
+bool View_key(int& first, int count, int page, uint8_t key);
