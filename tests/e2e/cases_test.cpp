@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 
@@ -72,14 +73,7 @@ void Expect_file(const fs::path& expected_path, const std::string& actual) {
   TempDir scratch;
   Write_file(scratch.file("actual"), actual);
   std::string command = "diff -u '" + expected_path.string() + "' '" + scratch.file("actual") + "' 2>&1";
-  std::string diff;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) diff.append(buffer, n);
-    ::pclose(p);
-  }
-  ADD_FAILURE() << expected_path.filename().string() << " differs:\n" << diff;
+  ADD_FAILURE() << expected_path.filename().string() << " differs:\n" << Command_output(command);
 }
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};

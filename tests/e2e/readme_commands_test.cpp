@@ -6,25 +6,15 @@
 #include <string>
 
 #include "host/process.h"
+#include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string Output_of(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
-}
-
 TEST(ReadmeCommands, RunAndTestInstallWhatIsMissingFirst) {
   for (const char* target : {"run", "test"}) {
-    std::string commands = Output_of("make -s -n -C " + Shell_quote(ZANTREL_SOURCE_DIR) + " " + target + " 2>&1");
+    std::string commands = Command_output("make -s -n -C " + Shell_quote(ZANTREL_SOURCE_DIR) + " " + target + " 2>&1");
     EXPECT_EQ(commands.substr(0, commands.find('\n')), "./scripts/install-deps.sh") << target << ":\n" << commands;
   }
 }

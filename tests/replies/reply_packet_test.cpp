@@ -14,6 +14,7 @@
 #include "replies/reply_packet.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
+#include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/temp_dir.h"
@@ -110,17 +111,6 @@ std::string Cells(const VideoMemory& s, int column, int row, int count) {
   std::string text;
   for (int c = column; c < column + count; ++c) text += static_cast<char>(s.at(c, row).Char);
   return text;
-}
-
-std::string Command_output(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
 }
 
 TEST(ReplyPacket, RepBuildsTheMessageFileAndEmptiesTheStore) {

@@ -18,6 +18,7 @@
 #include "records/bbs_record.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
+#include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/packet_builder.h"
 #include "support/reader_run.h"
@@ -44,13 +45,7 @@ void Store(int n, const std::string& body) {
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Output_of_unzip_list(const std::string& archive) {
-  std::string out;
-  FILE* pipe = ::popen(("unzip -Z1 " + Shell_quote(archive)).c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  ::pclose(pipe);
-  return out;
+  return Command_output("unzip -Z1 " + Shell_quote(archive));
 }
 
 struct SaveReplies : ::testing::Test {

@@ -26,3 +26,6 @@ void Limit_file_size(long bytes);
 
 // A shell script at path, made executable.
 void Write_script(const std::string& path, const std::string& body);
+
+// What the shell command writes on standard output (all of it).
+std::string Command_output(const std::string& command);
