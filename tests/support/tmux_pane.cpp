@@ -124,6 +124,10 @@ bool TmuxPane::import_and_open(const std::string& subject) const {
   send_keys({"d"});
   if (wait_for({"Handle as a new packet (y/n)?"}) != 0) return false;
   send_keys({"y"});
+  return open_packet(subject);
+}
+
+bool TmuxPane::open_packet(const std::string& subject) const {
   if (wait_for({"- Select mail packet -"}) != 0) return false;
   send_keys({"Enter"});
   return wait_for({"Subject: " + subject}) == 0;

@@ -43,6 +43,9 @@ class TmuxPane {
   // From an empty packet list: takes the packet waiting in the download
   // directory and opens it; true once the reader shows `subject`.
   bool import_and_open(const std::string& subject) const;
+  // From the packet list: opens the highlighted packet; true once the
+  // reader shows `subject`.
+  bool open_packet(const std::string& subject) const;
   // XDG_DATA_HOME of the pane's programs: a private directory.
   std::string data_home() const { return socket_dir_.file("xdg"); }
   // Waits the same way for a file the program writes; false after the deadline.

@@ -39,9 +39,7 @@ void Close_and_quit(TmuxPane& pane) {
 TEST(TmuxFind, MessageListChoosesAMessage) {
   FindHome h;
   TmuxPane pane(h.home.path(), h.script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Hello"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Hello")) << pane.capture();
   pane.send_keys({"l"});
   ASSERT_EQ(pane.wait_for({"Message list"}), 0) << pane.capture();
   std::string list = pane.capture();
@@ -55,9 +53,7 @@ TEST(TmuxFind, MessageListChoosesAMessage) {
 TEST(TmuxFind, SearchFindsTheTextAndThenNothingMore) {
   FindHome h;
   TmuxPane pane(h.home.path(), h.script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Hello"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Hello")) << pane.capture();
   pane.send_keys({"z"});
   ASSERT_EQ(pane.wait_for({"Search text:"}), 0) << pane.capture();
   pane.send_keys({"modem", "Enter"});

@@ -82,9 +82,7 @@ TEST(TmuxInstall, InstalledProgramKeepsItsHomeInTheDataDirectoryAndFindsItsHelp)
   pane.send_keys({"F1"});
   ASSERT_EQ(pane.wait_for({"INSTALLED PACKET MANAGER HELP"}), 0) << pane.capture();
   pane.send_keys({"Escape"});
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Installed"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Installed")) << pane.capture();
   pane.send_keys({"F1"});
   ASSERT_EQ(pane.wait_for({"INSTALLED READER HELP"}), 0) << pane.capture();
   pane.send_keys({"Escape"});

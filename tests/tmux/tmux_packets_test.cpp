@@ -146,9 +146,7 @@ TEST(TmuxPackets, ControlBytesInHeaderFieldsShowAsGlyphs) {
 
   std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
   TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: A"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("A")) << pane.capture();
   std::string reader = pane.capture();
   EXPECT_EQ(Row(reader, 1).find(" @ Ring•• BBS  "), 0u) << reader;
   EXPECT_EQ(Row(reader, 2).find(" (0) Main•◘Board  #1"), 0u) << reader;

@@ -31,9 +31,7 @@ TEST(TmuxReply, AnswerKeepSafeReopenAndPack) {
 
   std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
   TmuxPane pane(home.path(), script);
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
   pane.send_keys({"r"});
   ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
   pane.send_keys({"Enter"});
@@ -99,9 +97,7 @@ TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
   const std::string program = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY);
   const std::string killable = "sh -c 'export VICTIM=$$; exec env " + program + "'";
   TmuxPane pane(home.path(), killable + "; " + killable + "; " + program + "; echo \"rc=$?\"; sleep 30");
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
   pane.send_keys({"r"});
   ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
   pane.send_keys({"Enter"});  // the editor runs and the program dies
@@ -118,9 +114,7 @@ TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
     if (run == 0) pane.send_keys({"M-r"});  // the packer runs and the program dies
   }
   pane.send_keys({"M-x"});
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: Question"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
   pane.send_keys({"M-r"});
   ASSERT_EQ(pane.wait_for({"Reply pack created."}), 0) << pane.capture();
   pane.send_keys({"M-x"});

@@ -44,9 +44,7 @@ TEST(TmuxTools, HelpOpensOnF1AndGivesTheReaderBack) {
   Prepare_home(home.path());
   ASSERT_TRUE(Archive_packet(Tools_packet(), home.file("PACKET/TOOLBBS.QWK")));
   TmuxPane pane(home.path(), Script());
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: First one"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("First one")) << pane.capture();
   std::string reader = pane.capture();
 
   pane.send_keys({"F1"});
@@ -70,9 +68,7 @@ TEST(TmuxTools, InformationScreenShowsInItsColours) {
   Prepare_home(home.path());
   ASSERT_TRUE(Archive_packet(Tools_packet(), home.file("PACKET/TOOLBBS.QWK")));
   TmuxPane pane(home.path(), Script());
-  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
-  pane.send_keys({"Enter"});
-  ASSERT_EQ(pane.wait_for({"Subject: First one"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("First one")) << pane.capture();
 
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"Information files"}), 0) << pane.capture();
