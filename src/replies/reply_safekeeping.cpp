@@ -76,10 +76,7 @@ void Save_replies(const std::string& bbs_id) {
   if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
 
   if (Count_files("*.*") > 0 && ReplyCount > 0) {
-    std::string marker = id + ".id";
-    DosFile file;
-    if (!file.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
-    if (!file.close()) Run_time_error("close", marker);
+    Write_reply_marker(bbs_id);
 
     // A set left here by an earlier run would pass for this run's archive
     // when packing fails, and the replies would be deleted unsaved.
@@ -150,13 +147,11 @@ void Open_reply_packet() {
   Run_unpacker(packet, look, Config.UploadDir, Detect_archive_type(packet));
   std::string messages = look + "/" + id + ".msg";
   std::optional<std::string> headers = Read_whole_file(look + "/HEADERS.DAT");
-  if (!headers) headers = Read_whole_file(look + "/headers.dat");
   Load_replyindex();
   const uint16_t before = ReplyCount;
   Import_replies(messages, headers.value_or(""));
   Remove_packing_dir();
 
-  Load_replyindex();
   // The question's window would otherwise stay over the text.
   Redraw_screen();
   // A damaged packet (no message file, a cut one, no valid header) brings nothing.

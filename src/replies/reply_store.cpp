@@ -101,14 +101,14 @@ void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n, con
 std::string Copy_marker_path() { return Config.RepWorkDir.str() + "/" + CopyMarker; }
 std::string Editing_marker_path() { return Config.RepWorkDir.str() + "/.editing"; }
 
-void Write_marker() {
-  std::string path = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
+}  // namespace
+
+void Write_reply_marker(const std::string& bbs_id) {
+  std::string path = Config.RepWorkDir.str() + "/" + Safe_bbs_id(bbs_id) + ".id";
   DosFile marker;
   Create_or_stop(marker, path);
   Close_or_stop(marker, path);
 }
-
-}  // namespace
 
 std::string Reply_text_path(int n) { return Config.RepWorkDir.str() + "/" + std::to_string(n) + ".txt"; }
 std::string Reply_header_path(int n) { return Config.RepWorkDir.str() + "/" + std::to_string(n) + ".hdr"; }
@@ -147,14 +147,11 @@ std::string Qwk_text(const std::string& dos_text) {
   std::string out;
   out.reserve(dos_text.size());
   bool open = false;  // characters since the last line end
-  for (std::size_t i = 0; i < dos_text.size(); ++i) {
-    char c = dos_text[i];
+  for (char c : dos_text) {
     if (c == '\n') {
       out += QwkLineEnd;
       open = false;
-    } else if (c == '\0' || c == CtrlZ || (c == '\r' && (i + 1 == dos_text.size() || dos_text[i + 1] != '\n'))) {
-      continue;
-    } else if (c != '\r') {
+    } else if (c != '\r' && c != '\0' && c != CtrlZ) {
       out += c;
       open = true;
     }
@@ -282,6 +279,6 @@ int Import_replies(const std::string& path, const std::string& headers) {
   Load_replyindex();
 
   // A marker over nothing imported would pass for replies a crash left behind.
-  if (imported > 0) Write_marker();
+  if (imported > 0) Write_reply_marker(Packet.BbsId.str());
   return 0;
 }

@@ -50,6 +50,10 @@ void Delete_reply(int n);
 // store as CP437.
 int Import_replies(const std::string& path, const std::string& headers = "");
 
+// The empty marker RepWorkDir/<id>.id that says whose replies the store
+// holds; a failure to write it stops the program.
+void Write_reply_marker(const std::string& bbs_id);
+
 // A DOS text as QWK message text: every line end (CR LF or LF, and the end
 // of an unended last line) becomes one E3h byte. NUL, Ctrl-Z and a CR that
 // ends no line are left out, so nothing after them is lost and no reader

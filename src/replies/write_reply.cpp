@@ -110,13 +110,6 @@ bool Write_header(const std::string& path, const ReplyHeader& record) {
   return Replace_file(path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
 }
 
-void Write_id_marker() {
-  const std::string marker = Config.RepWorkDir.str() + "/" + Safe_bbs_id(Packet.BbsId.str()) + ".id";
-  DosFile id;
-  if (!id.open(marker, DosFile::Mode::Create)) Run_time_error("create", marker);
-  if (!id.close()) Run_time_error("close", marker);
-}
-
 void Redraw_reader() {
   Clear_text_tail();
   Draw_text();
@@ -234,10 +227,11 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
     Show_status(OpenFailedText);
     Delete_file(txt_path);
     Delete_file(Reply_long_fields_path(n));
+    --BbsRecord.BbsMessagesWritten;
     Load_replyindex();
     return;
   }
-  Write_id_marker();
+  Write_reply_marker(Packet.BbsId.str());
 
   // The editor works in the user's charset; the reply keeps CP437.
   Mark_text_in_editor(n);
@@ -267,6 +261,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
       Show_status(OpenFailedText);
       Delete_file(hdr_path);
       Delete_file(Reply_long_fields_path(n));
+      --BbsRecord.BbsMessagesWritten;
       Change_directory(back.saved());
       Load_replyindex();
       return;
@@ -298,7 +293,6 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
     Show_status(OpenFailedText);
     return;
   }
-  Write_id_marker();
   Change_directory(back.saved());
   Load_replyindex();
 }

@@ -330,6 +330,7 @@ TEST(Compose, FullStoreRefusesBeforeAnyDialog) {
 TEST(Compose, AnEditorThatDeletesTheTextStoresNothing) {
   ComposeRun r(Two_conferences());
   Config.EditorCommand = "rm";
+  BbsRecord.BbsMessagesWritten = 7;
   r.run.keys().type("r<Enter>");
   r.run.keys().snap("after");
   r.run.start();
@@ -338,6 +339,8 @@ TEST(Compose, AnEditorThatDeletesTheTextStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(r.work("0.hdr")));
   EXPECT_EQ(ReplyCount, 0);
   EXPECT_TRUE(ReplyIndex.empty());
+  // No message was written, so none is counted.
+  EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 7);  // a packed field: copied
 }
 
 // While the editor runs the reply is already whole in the store: a text with
