@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <filesystem>
 
 #include "host/fatal.h"
 
@@ -190,6 +191,15 @@ bool Make_directory(const std::string& path) {
   bool made = ::mkdir(Resolve_path(path).c_str(), 0777) == 0;
   Forget_directory_listings();
   return made;
+}
+
+void Empty_directory(const std::string& directory) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Resolve_path(directory), error)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+  Forget_directory_listings();
 }
 
 bool Delete_file(const std::string& name) {

@@ -37,6 +37,9 @@ bool Directory_is_there(const std::string& name);
 std::string Current_directory();
 bool Change_directory(const std::string& path);
 bool Make_directory(const std::string& path);
+// Everything inside the directory goes, hidden names and subdirectories
+// too; links are removed, never followed.
+void Empty_directory(const std::string& directory);
 
 bool Delete_file(const std::string& name);
 bool Rename_file(const std::string& from, const std::string& to);

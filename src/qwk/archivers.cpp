@@ -122,16 +122,6 @@ int64_t Free_bytes(const std::string& directory) {
   return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
-// Everything inside the directory goes, subdirectories too; links are
-// removed, never followed.
-void Empty_directory(const std::string& directory) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
-
 }  // namespace
 
 int64_t UnpackMaxBytes = int64_t{512} << 20;

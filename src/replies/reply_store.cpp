@@ -169,13 +169,13 @@ std::string Packing_dir() { return Config.RepWorkDir.str() + "/.packing"; }
 std::string Make_packing_dir() {
   const std::string dir = Packing_dir();
   if (!Directory_is_there(dir) && !Make_directory(dir)) Run_time_error("create", dir);
-  Delete_files(dir, "*.*");
+  Empty_directory(dir);
   return dir;
 }
 
 void Remove_packing_dir() {
   if (!Directory_is_there(Packing_dir())) return;
-  Delete_files(Packing_dir(), "*.*");
+  Empty_directory(Packing_dir());
   std::error_code ignored;
   std::filesystem::remove(Packing_dir(), ignored);
 }

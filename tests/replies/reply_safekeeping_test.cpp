@@ -342,3 +342,20 @@ TEST(OpenReplyPacket, DamagedPacketBringsNothingAndSaysSo) {
     EXPECT_TRUE(Files_in(Config.RepWorkDir).empty());
   }
 }
+
+// Whatever else the packet holds, hidden names too, goes with the look
+// inside it: the store keeps only the replies and their marker.
+TEST(OpenReplyPacket, NothingOfThePacketStaysBehind) {
+  ReaderRun run(One_message());
+  Start_with_replies(run, 0);
+  Write_reply_packet(run.home(), Two_messages());
+  Write_file(run.home() + "/scratch/.hidden", "a file the BBS added");
+  ASSERT_EQ(Shell("zip -jq " + Shell_quote(run.home() + "/UPLOAD/TESTBBS.rep") + " " +
+                  Shell_quote(run.home() + "/scratch/.hidden")),
+            0);
+  run.keys().type("<Tab>openrep<Enter>");
+  run.keys().snap("after");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "Replies appended.");
+  EXPECT_EQ(Files_in(Config.RepWorkDir), (std::set<std::string>{"0.hdr", "0.txt", "1.hdr", "1.txt", "TESTBBS.id"}));
+}
