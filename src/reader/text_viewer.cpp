@@ -108,13 +108,14 @@ bool Viewer_key(uint8_t key, ViewMode mode) {
 }  // namespace
 
 ShownMessage Keep_shown_message() {
-  return {Reader.TextBuffer, Reader.LineColors, Reader.BufferSize, Reader.TextEnd, Reader.LineCount,
-          Reader.TopLine,    Reader.TopOffset,  Reader.AutoscrollRow, Reader.MessageView};
+  return {Reader.TextBuffer, Reader.LineColors,  Reader.CharColors,    Reader.BufferSize, Reader.TextEnd,
+          Reader.LineCount,  Reader.TopLine,     Reader.TopOffset,     Reader.AutoscrollRow, Reader.MessageView};
 }
 
 void Restore_shown_message(ShownMessage&& kept) {
   Reader.TextBuffer = std::move(kept.TextBuffer);
   Reader.LineColors = std::move(kept.LineColors);
+  Reader.CharColors = std::move(kept.CharColors);
   Reader.BufferSize = kept.BufferSize;
   Reader.TextEnd = kept.TextEnd;
   Reader.LineCount = kept.LineCount;
@@ -131,6 +132,8 @@ void View_text_file(const std::string& name, ViewMode mode) {
     return;
   }
   ShownMessage reader = Keep_shown_message();
+  // A file has no colours of its own: the message's must not paint it.
+  Reader.CharColors.clear();
 
   std::string buffer;
   int32_t lines = 0;

@@ -28,6 +28,7 @@ void View_text_file(const std::string& name, ViewMode mode);
 struct ShownMessage {
   std::string TextBuffer;
   std::vector<uint8_t> LineColors;
+  std::vector<uint16_t> CharColors;
   int32_t BufferSize, TextEnd, LineCount, TopLine, TopOffset, AutoscrollRow;
   MessageViewData MessageView;
 };

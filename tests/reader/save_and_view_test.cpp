@@ -208,3 +208,28 @@ TEST(ViewTextFile, TheDialogAndAMissingFile) {
   EXPECT_EQ(Screen_row(m, 5), "Line one");
   EXPECT_EQ(Screen_row(m, 4), " Subject: First");
 }
+
+// A message in ANSI colours lends the screen to a file without its colours,
+// and has them back afterwards.
+TEST(ViewTextFile, AColouredMessageKeepsItsColoursToItself) {
+  PacketBuilder p;
+  p.conference(0, "Main Board");
+  p.message({.From = "A", .To = "ALL", .Subject = "Col", .Text = "\x1b[1;31mred words\x1b[0m\nmore"});
+  ReaderRun run(p);
+  Write_file(run.home() + "/notes.txt", "plain file\r\nplain line\r\n");
+  run.keys().snap("message");
+  run.keys().type("<Tab>view notes.txt<Enter>");
+  run.keys().snap("view");
+  run.keys().type("<Esc>");
+  run.keys().snap("back");
+  run.start();
+  const VideoMemory& v = run.snapshot("view");
+  EXPECT_EQ(Screen_row(v, 2), "plain file");
+  for (int column = 1; column <= 10; ++column)
+    EXPECT_EQ(v.at(column, 2).Attr, Config.MessageFg + 16 * Config.MessageBg) << column;
+  const VideoMemory& before = run.snapshot("message");
+  const VideoMemory& back = run.snapshot("back");
+  EXPECT_EQ(Screen_row(back, 5), "red words");
+  EXPECT_EQ(back.at(1, 5).Attr, before.at(1, 5).Attr);
+  EXPECT_NE(back.at(1, 5).Attr, Config.MessageFg + 16 * Config.MessageBg);
+}
