@@ -26,7 +26,9 @@ std::string Saved_text() {
   line("(" + std::to_string(view.Header.Conference) + ") " + view.AreaName.str() + "  #" + view.Number.str() + "   " +
        view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
        Status_text(view.Header.Status));
-  line(view.From.str() + " => " + view.To.str());
+  // The names as the header shows them: whole where the packet has them long.
+  line((view.ShownFrom.empty() ? view.From.str() : view.ShownFrom.str()) + " => " +
+       (view.ShownTo.empty() ? view.To.str() : view.ShownTo.str()));
   line("Subject: " + view.ShownSubject.str());
   line("");
   const std::string& text = Reader.TextBuffer;

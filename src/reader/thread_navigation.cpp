@@ -219,7 +219,8 @@ void Count_personal_mail() {
     if (Is_personal_header(header, user)) ++total;
     if (inside && header.Conference != Packet.MessageIndex[static_cast<std::size_t>(i)].Conference)
       conferences = HeadersDiffer;
-    if (!Is_addressed_to(messages, i, user)) continue;
+    // A header outside the file reads as blanks, as Is_addressed_to would.
+    if (!Field_is_name(header.To, ToWidth, user)) continue;
     ++addressed;
     if (addressed <= MaxPersonalCount) PersonalTable.push_back(Make_personal_entry(header, static_cast<uint16_t>(i)));
   }

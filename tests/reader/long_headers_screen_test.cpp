@@ -82,3 +82,15 @@ TEST(LongHeadersScreen, MessageListShowsTheLongNames) {
   EXPECT_NE(Screen_row(run.snapshot("layout 1"), 7).find("ALEXANDRA LONGNAME-WHITFIELD"), std::string::npos);
   EXPECT_NE(Screen_row(run.snapshot("layout 2"), 7).find("ALEXANDRA LONGNAME-WHITFIELD => A"), std::string::npos);
 }
+
+// A saved message carries the names and the subject as the header shows them.
+TEST(LongHeadersScreen, SavedMessageKeepsTheLongFields) {
+  ReaderRun run(Modern_packet());
+  run.keys().type("<Tab>save<Enter>");
+  run.start();
+  std::string saved = Read_file(run.home() + "/message.txt");
+  EXPECT_NE(saved.find("\r\nALEXANDRA LONGNAME-WHITFIELD => ALL THE READERS OF THIS ECHO\r\n"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("\r\nSubject: A subject much longer than twenty-five characters\r\n"), std::string::npos)
+      << saved;
+}
