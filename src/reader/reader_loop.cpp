@@ -310,12 +310,10 @@ void Scroll_up(int32_t n) {
 uint8_t Is_skipped(int32_t i) {
   if (Config.SkipReadMessages != 0) return (MessageFlags[static_cast<std::size_t>(i)] & FlagRead) ? 1 : 0;
   if (BbsRecord.BbsFilterCount == 0 || BbsFilters.empty()) return 0;
-  DosFile messages(Config.TempDir.str() + "/messages.dat", DosFile::Mode::Read);
-  QwkHeader header;
-  if (!messages.is_open() ||
-      !Read_message_header(messages, Packet.MessageIndex[static_cast<std::size_t>(i)].Block, header))
-    return 0;
+  // The reader's own messages.dat: a run of filtered messages opens no file per message.
   const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
+  QwkHeader header;
+  if (!Reader.MessagesFile.is_open() || !Read_message_header(Reader.MessagesFile, block, header)) return 0;
   for (const BbsFilter& filter : BbsFilters)
     if (Filter_matches(filter, header, block)) return 1;
   return 0;
