@@ -270,6 +270,12 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
       Message_box("Out of memory!");
       return {-1, 0, 0};
     }
+    // A UTF-8 or Latin-1 text is searched in the letters the reader shows.
+    std::string shown;
+    if (const TextCharset charset = Charset_of(Long_header(block)); charset != TextCharset::Cp437) {
+      shown = Text_in_cp437(body, charset);
+      body = shown;
+    }
 
     TermMatch one = Match_term(q.Terms[0], header, block, body, q);
     TermMatch two{false, -1};

@@ -94,3 +94,26 @@ TEST(LongHeadersScreen, SavedMessageKeepsTheLongFields) {
   EXPECT_NE(saved.find("\r\nSubject: A subject much longer than twenty-five characters\r\n"), std::string::npos)
       << saved;
 }
+
+// The search finds a word, as typed, in the letters a UTF-8 or a Latin-1
+// text shows, before the message that holds it in CP437 bytes.
+TEST(LongHeadersScreen, SearchFindsTheLettersOfTaggedTexts) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ZED", .To = "ALL", .Subject = "Start", .Text = "nothing here"});
+  p.message({.From = "UMA", .To = "ALL", .Subject = "Utf", .Text = "se\xC3\xB1or"});
+  p.message({.From = "PAT", .To = "ALL", .Subject = "Latin", .Text = "se\xF1or"});
+  p.message({.From = "SAM", .To = "ALL", .Subject = "Plain", .Text = "se\xA4or"});
+  p.raw_file("HEADERS.DAT", "[180]\r\nUtf8: true\r\n[280]\r\nX-FTN-CHRS: LATIN-1 2\r\n");
+  ReaderRun run(p);
+  run.keys().type("<Tab>z señor<Enter>");
+  run.keys().snap("utf-8");
+  run.keys().type("<Tab>z<Enter>");
+  run.keys().snap("latin-1");
+  run.keys().type("<Tab>z<Enter>");
+  run.keys().snap("cp437");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("utf-8"), 4), " Subject: Utf");
+  EXPECT_EQ(Screen_row(run.snapshot("latin-1"), 4), " Subject: Latin");
+  EXPECT_EQ(Screen_row(run.snapshot("cp437"), 4), " Subject: Plain");
+}
