@@ -56,13 +56,6 @@ bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry) {
   return true;
 }
 
-void Show_empty_list_notice(const std::string& text) {
-  Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
-  Write_centered(text, DialogTop + 4);
-  Read_key();
-  Skip_second_key();
-}
-
 EntryChoice Run_entry_list(const std::string& title, const std::vector<PersonalEntry>& entries, int highlight,
                            bool unmark_key) {
   const uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), INT16_MAX));

@@ -22,9 +22,6 @@ std::string Entry_line(const PersonalEntry& entry);
 // index or its header lies outside messages.dat. False on a read error.
 bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry);
 
-// The notice of an empty list: the text centred in a small window, one key.
-void Show_empty_list_notice(const std::string& text);
-
 struct EntryChoice {
   int32_t Message;   // the chosen message, -1 for none
   bool Unmark;       // "u" was pressed on the highlighted entry

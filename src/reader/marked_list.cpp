@@ -6,6 +6,7 @@
 
 #include "qwk/packet_model.h"
 #include "reader/list_lines.h"
+#include "reader/reader_screen.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
 #include "ui/screen.h"
@@ -24,7 +25,7 @@ int32_t Marked_list(int32_t current) {
     for (std::size_t i = 0; i < total; ++i)
       if (MessageFlags[i] & FlagMarked) ++marked;
     if (marked == 0) {
-      Show_empty_list_notice("No messages marked.");
+      Notice_window("No messages marked.");
       return -1;
     }
 

@@ -1,11 +1,12 @@
 #include "reader/personal_list.h"
 
 #include "reader/list_lines.h"
+#include "reader/reader_screen.h"
 #include "reader/thread_navigation.h"
 
 int32_t Personal_list(int32_t current) {
   if (PersonalTable.empty()) {
-    Show_empty_list_notice("There are no messages for you in this packet.");
+    Notice_window("There are no messages for you in this packet.");
     return -1;
   }
   int highlight = 0;

@@ -186,11 +186,15 @@ void Redraw_screen() {
   Draw_header();
 }
 
-void Show_notice(const std::string& text) {
+void Notice_window(const std::string& text) {
   Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
   Write_centered(text, DialogTop + 4);
   Read_key();
   Skip_second_key();
+}
+
+void Show_notice(const std::string& text) {
+  Notice_window(text);
   Redraw_text();
 }
 

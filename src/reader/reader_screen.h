@@ -22,6 +22,8 @@ void Redraw_screen();
 // The header's word for a message status byte: "(unread)", "(read)", ...
 std::string Status_text(char status);
 
-// The notice window of the reader: text centred at DialogTop + 4, one key,
-// then the text area drawn again.
+// The notice window of the reader: text centred at DialogTop + 4, one key;
+// the caller draws what it covered.
+void Notice_window(const std::string& text);
+// The notice window, then the text area drawn again.
 void Show_notice(const std::string& text);

@@ -304,10 +304,7 @@ void Run_search(const std::string& typed) {
     result = Search_messages(text, Reader.CurrentMessage + 1, Config.SearchWholeWords != 0,
                              Config.SearchCaseSensitive != 0);
   if (result.Message < 0) {
-    Draw_window(10, DialogTop + 2, 70, DialogTop + 6, Config.WindowBg, Config.WindowFg, "");
-    Write_centered("Text string not found.", DialogTop + 4);
-    Read_key();
-    Skip_second_key();
+    Notice_window("Text string not found.");
     Redraw_screen();
     return;
   }
