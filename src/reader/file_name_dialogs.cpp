@@ -11,10 +11,8 @@
 #include "ui/screen.h"
 #include "ui/text_field.h"
 
-namespace {
-
-std::string Ask_file_name(const std::string& prompt, const std::string& initial) {
-  Draw_window(5, DialogTop + 2, 75, DialogTop + 8, Config.WindowBg, Config.WindowFg, "");
+std::string Ask_file_name(const std::string& title, const std::string& prompt, const std::string& initial) {
+  Draw_window(5, DialogTop + 2, 75, DialogTop + 8, Config.WindowBg, Config.WindowFg, title);
   Write_at(7, DialogTop + 4, prompt);
   Write_centered("[alt-b] - browse", DialogTop + 7);
   Program.InputBrowseEnabled = 1;
@@ -26,13 +24,11 @@ std::string Ask_file_name(const std::string& prompt, const std::string& initial)
   return name;
 }
 
-}  // namespace
-
 void Signature_file_dialog() {
-  BbsRecord.BbsSigFile = Ask_file_name("Enter your signature file for current bbs:", BbsRecord.BbsSigFile.str()).substr(0, 80);
+  BbsRecord.BbsSigFile = Ask_file_name("", "Enter your signature file for current bbs:", BbsRecord.BbsSigFile.str()).substr(0, 80);
   Program.CurrentSigFile = BbsRecord.BbsSigFile.str();
 }
 
 void Tagline_file_dialog() {
-  Config.TaglineFile = Ask_file_name("Enter your tagfile file:", Config.TaglineFile.str()).substr(0, 40);
+  Config.TaglineFile = Ask_file_name("", "Enter your tagfile file:", Config.TaglineFile.str()).substr(0, 40);
 }

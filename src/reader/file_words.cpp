@@ -3,14 +3,11 @@
 // a window on rows DialogTop + 2 .. DialogTop + 8 when none is given.
 #include "reader/file_words.h"
 
-#include "host/dos_files.h"
 #include "reader/reader_screen.h"
 #include "reader/save_message.h"
+#include "reader/setup_dialogs.h"
 #include "reader/text_viewer.h"
-#include "state/config_record.h"
-#include "state/program_state.h"
 #include "ui/screen.h"
-#include "ui/text_field.h"
 #include "ui/text_utils.h"
 
 namespace {
@@ -24,15 +21,7 @@ void Save(const std::string& s, std::string&) {
 // The file name prompt; relative names, and the browser, start in the
 // program directory.
 void View_dialog() {
-  Draw_window(5, DialogTop + 2, 75, DialogTop + 8, Config.WindowBg, Config.WindowFg, "View textfile");
-  Write_at(7, DialogTop + 4, "Enter filename:");
-  Write_centered("[alt-b] - browse", DialogTop + 7);
-  DirGuard back;
-  Change_directory(Config.ProgramDir);
-  Text_color(Config.WindowHighlight);
-  Program.InputBrowseEnabled = 1;
-  std::string name = Text_field(7, DialogTop + 5, 67, "");
-  Program.InputBrowseEnabled = 0;
+  std::string name = Ask_file_name("View textfile", "Enter filename:", "");
   if (name.empty())
     Redraw_screen();
   else
