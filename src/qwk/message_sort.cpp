@@ -18,11 +18,6 @@
 
 namespace {
 
-// A blank-padded header field without its trailing blanks.
-std::string Field(const char* chars, std::size_t width) {
-  return Trim_right(std::string(chars, width), static_cast<int>(width));
-}
-
 // The records' positions in sorted order, equal keys in packet order.
 // string_view compares bytes as unsigned, so CP437 letters sort after
 // ASCII. Sorting positions in place takes no second copy of the records.
@@ -41,9 +36,9 @@ std::vector<uint16_t> Sorted_order(const std::vector<SortRecord>& records) {
 std::string Sort_key(uint8_t key, const QwkHeader& header, int32_t block) {
   std::string name;
   if (key == SortByAuthor) {
-    name = Upper_text(Long_from(block, Field(header.From, sizeof header.From)));
+    name = Upper_text(Long_from(block, Qwk_field_text(header.From, sizeof header.From)));
   } else {
-    name = Upper_text(Long_subject(block, Field(header.Subject, sizeof header.Subject)));
+    name = Upper_text(Long_subject(block, Qwk_field_text(header.Subject, sizeof header.Subject)));
     if (Config.StripRe) name = Strip_reply_prefix(name);
   }
   return (name + Qwk_number_text(header.Number, sizeof header.Number)).substr(0, Text<32>::Capacity);

@@ -2,6 +2,12 @@
 
 #include "ui/text_utils.h"
 
+std::string Qwk_field_text(const char* field, std::size_t width) {
+  std::size_t length = width;
+  while (length > 0 && field[length - 1] == ' ') --length;
+  return std::string(field, length);
+}
+
 std::string Qwk_number_text(const char* field, std::size_t width) {
   std::string text(field, width);
   std::size_t first = text.find_first_not_of(' ');

@@ -47,6 +47,10 @@ static_assert(offsetof(QwkHeader, NetTag) == 127);
 constexpr int QwkBlockSize = 128;
 constexpr char QwkLineEnd = '\xE3';
 
+// A blank-padded text field of a header (names, subject, date) as text,
+// its trailing blanks removed.
+std::string Qwk_field_text(const char* field, std::size_t width);
+
 // A number field of a header (message number, reference, block count) with
 // its leading and trailing blanks skipped: packets may left- or right-justify
 // them ("5      " and "      5" are both 5).

@@ -20,17 +20,12 @@ namespace {
 // The window rule is 16-bit unsigned arithmetic: every step wraps round at 65536.
 uint16_t U16(int value) { return static_cast<uint16_t>(value); }
 
-// A blank-padded header field without its trailing blanks.
-std::string Field(const char* chars, std::size_t width) {
-  return Trim_right(std::string(chars, width), static_cast<int>(width));
-}
-
 // The summary record of one header, as the list shows it.
 ShortInfo Make_shortinfo(const QwkHeader& header) {
   ShortInfo info{};
-  info.From = Upper_text(Field(header.From, sizeof header.From));
-  info.To = Upper_text(Field(header.To, sizeof header.To));
-  std::string subject = Field(header.Subject, sizeof header.Subject);
+  info.From = Upper_text(Qwk_field_text(header.From, sizeof header.From));
+  info.To = Upper_text(Qwk_field_text(header.To, sizeof header.To));
+  std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
   if (Config.StripRe) subject = Strip_reply_prefix(subject);
   info.Subject = subject;
   info.Conference = header.Conference;

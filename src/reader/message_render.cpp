@@ -53,10 +53,6 @@ struct ScandCounts {
   int32_t Bar = 0;    // 7Ch
 };
 
-std::string Header_text(const char* field, int width) {
-  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
-}
-
 bool Starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -265,11 +261,11 @@ void Find_position_in_area(uint16_t conference) {
 void Fill_header_fields(const QwkHeader& header, int32_t block) {
   MessageViewData& view = Reader.MessageView;
   view.Number = Qwk_number_text(header.Number, sizeof header.Number);
-  std::string date = Header_text(header.Date, 8);
-  view.Time = Header_text(header.Time, 5);
-  view.To = Upper_text(Header_text(header.To, 25));
-  view.From = Upper_text(Header_text(header.From, 25));
-  std::string subject = Header_text(header.Subject, 25);
+  std::string date = Qwk_field_text(header.Date, 8);
+  view.Time = Qwk_field_text(header.Time, 5);
+  view.To = Upper_text(Qwk_field_text(header.To, 25));
+  view.From = Upper_text(Qwk_field_text(header.From, 25));
+  std::string subject = Qwk_field_text(header.Subject, 25);
   if (Config.StripRe == 1) subject = Strip_reply_prefix(subject);
   view.Subject = subject;
   // The fields HEADERS.DAT holds whole, where the packet has it.

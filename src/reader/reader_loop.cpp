@@ -7,6 +7,7 @@
 #include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
 #include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
@@ -38,10 +39,6 @@ int32_t Last_message() { return static_cast<int32_t>(Packet.MessageCount) - 1; }
 
 bool Can_page_down() { return Reader.TopLine < Reader.LineCount - Config.TextRows + 1 && Config.TextRows < Reader.LineCount; }
 
-std::string Header_field(const char* field, int width) {
-  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
-}
-
 // A filter against a message's subject, sender and receiver.
 bool Fields_match(const BbsFilter& filter, const std::string& subject, const std::string& from, const std::string& to,
                   std::size_t subject_width) {
@@ -66,9 +63,9 @@ bool Fields_match(const BbsFilter& filter, const std::string& subject, const std
 // The header's own fields, and the long ones of HEADERS.DAT where the
 // packet has them.
 bool Filter_matches(const BbsFilter& filter, const QwkHeader& header, int32_t block) {
-  std::string subject = Header_field(header.Subject, 25);
-  std::string from = Header_field(header.From, 25);
-  std::string to = Header_field(header.To, 25);
+  std::string subject = Qwk_field_text(header.Subject, 25);
+  std::string from = Qwk_field_text(header.From, 25);
+  std::string to = Qwk_field_text(header.To, 25);
   if (Fields_match(filter, subject, from, to, 25)) return true;
   if (!Long_header(block)) return false;
   return Fields_match(filter, Long_subject(block, subject), Long_from(block, from), Long_to(block, to),

@@ -156,10 +156,6 @@ Query Prepare(std::string text, bool whole_words, bool case_sensitive) {
   return q;
 }
 
-std::string Header_field(const char* field, int width) {
-  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
-}
-
 bool Is_separator(char c) { return c == ' ' || c == QwkLineEnd; }
 
 // Sixteen bytes at a time, as a compiler's vector extension.
@@ -224,11 +220,11 @@ struct TermMatch {
 // block: where the header is, for the long fields of HEADERS.DAT.
 TermMatch Match_term(const Term& term, const QwkHeader& header, int32_t block, std::string_view text, const Query& q) {
   if (term.Text.empty()) return {false, -1};
-  std::string subject = Long_subject(block, Header_field(header.Subject, 25));
+  std::string subject = Long_subject(block, Qwk_field_text(header.Subject, 25));
   if (!q.CaseSensitive) subject = Upper_text(subject);
   if (subject.find(term.Text) != std::string::npos) return {true, -1};
-  std::string people = Upper_text(Long_from(block, Header_field(header.From, 25)) + " => " +
-                                  Long_to(block, Header_field(header.To, 25)));
+  std::string people = Upper_text(Long_from(block, Qwk_field_text(header.From, 25)) + " => " +
+                                  Long_to(block, Qwk_field_text(header.To, 25)));
   if (people.find(Upper_text(term.Text)) != std::string::npos) return {true, -1};
   int32_t at = Find_in_text(term, text, q);
   return {at >= 0, at};

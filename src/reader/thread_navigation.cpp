@@ -69,10 +69,6 @@ bool Header_of(MessagesReader& messages, int32_t i, QwkHeader& header) {
   return false;
 }
 
-std::string Field(const char* field, int width) {
-  return Trim_right(std::string(field, static_cast<std::size_t>(width)), width);
-}
-
 // Whether a blank-padded name field, trailing blanks removed and in
 // capitals, is `upper`; walks over every header, so it builds no string.
 bool Field_is_name(const char* field, int width, const std::string& upper) {
@@ -177,9 +173,9 @@ int32_t Count_addressed_to() {
 
 PersonalEntry Make_personal_entry(const QwkHeader& header, uint16_t index) {
   PersonalEntry entry{};
-  entry.From = Field(header.From, 25);
-  entry.To = Field(header.To, 25);
-  std::string subject = Field(header.Subject, 25);
+  entry.From = Qwk_field_text(header.From, 25);
+  entry.To = Qwk_field_text(header.To, 25);
+  std::string subject = Qwk_field_text(header.Subject, 25);
   entry.Subject = Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
   entry.Conference = header.Conference;
   entry.Number = Qwk_number(header.Number, sizeof header.Number);

@@ -8,6 +8,7 @@
 
 #include "host/fatal.h"
 #include "host/replace_file.h"
+#include "qwk/qwk_header.h"
 #include "reader/area_selection.h"
 #include "reader/reader_screen.h"
 #include "replies/reply_long_fields.h"
@@ -84,8 +85,8 @@ void Edit_replyheader(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= ReplyIndex.size()) return;
   ReplyHeader copy = ReplyIndex[static_cast<std::size_t>(index)];
   QwkHeader& h = copy.Block;
-  HeaderFields f{Trim_right(std::string(h.To, sizeof h.To), sizeof h.To),
-                 Trim_right(std::string(h.Subject, sizeof h.Subject), sizeof h.Subject), h.Conference, h.Status != '+'};
+  HeaderFields f{Qwk_field_text(h.To, sizeof h.To), Qwk_field_text(h.Subject, sizeof h.Subject), h.Conference,
+                 h.Status != '+'};
   const HeaderFields before = f;
   int selected = 0;
   Draw_dialog(selected, f);

@@ -12,6 +12,7 @@
 #include "host/process.h"
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "reader/message_render.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int MaxRows = 12;
 constexpr int LineWidth = 75;
 
-std::string Field(const char* field, int width) { return Trim_right(std::string(field, static_cast<std::size_t>(width)), width); }
-
 std::string Conference_name(const std::string& number_text) {
   int32_t number = 0;
   if (!Read_number(number_text, number)) return "";
@@ -46,10 +45,10 @@ std::string List_line(const ReplyHeader& reply) {
   auto place = [&line](std::size_t column, const std::string& text) {
     line.replace(column - 1, std::min(text.size(), LineWidth - (column - 1)), text.substr(0, LineWidth - (column - 1)));
   };
-  std::string conference = Field(h.Number, 7);
+  std::string conference = Qwk_field_text(h.Number, 7);
   int room = std::max(16 - static_cast<int>(conference.size()), 0);
-  place(1, Field(h.To, 25));
-  place(28, Field(h.Subject, 25));
+  place(1, Qwk_field_text(h.To, 25));
+  place(28, Qwk_field_text(h.Subject, 25));
   place(56, conference + " (" + Conference_name(conference).substr(0, static_cast<std::size_t>(room)) + ")");
   return line;
 }
@@ -120,17 +119,17 @@ bool Load_replyview(int n) {
   header = read;
   MessageViewData& view = Reader.MessageView;
   view.Number = " reply ";
-  std::string date = Field(header.Date, 8);
+  std::string date = Qwk_field_text(header.Date, 8);
   if (Config.EuropeanDates == 1 && date.size() >= 8) date = date.substr(3, 2) + "." + date.substr(0, 2) + "." + date.substr(6, 2);
   view.Date = date;
-  view.Time = Field(header.Time, 5);
-  view.To = Field(header.To, 25);
-  view.From = Field(header.From, 25);
-  view.Subject = Field(header.Subject, 25);
+  view.Time = Qwk_field_text(header.Time, 5);
+  view.To = Qwk_field_text(header.To, 25);
+  view.From = Qwk_field_text(header.From, 25);
+  view.Subject = Qwk_field_text(header.Subject, 25);
   view.ShownSubject = view.Subject.str();
   view.ShownFrom = view.From.str();
   view.ShownTo = view.To.str();
-  std::string reference = Field(header.Reference, 8);
+  std::string reference = Qwk_field_text(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
   view.AreaName = "Unknown";
   for (const Conference& c : Packet.ConferenceTable)

@@ -18,6 +18,7 @@
 #include "host/process.h"
 #include "host/replace_file.h"
 #include "qwk/archivers.h"
+#include "qwk/qwk_header.h"
 #include "reader/reader_screen.h"
 #include "records/bbs_record.h"
 #include "replies/reply_long_fields.h"
@@ -44,12 +45,6 @@ bool May_overwrite(const std::string& id, const std::string& rep) {
   uint8_t key = Read_key();
   Skip_second_key();
   return key == 'y' || key == 'Y';
-}
-
-// A blank-padded header field as text.
-std::string Header_field(const char* field, std::size_t width) {
-  std::string text(field, width);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The message file from block 0 and every stored reply.
@@ -81,8 +76,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name) {
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
     std::memcpy(header + offsetof(QwkHeader, Blocks), count.data(), count.size());
-    headers += Reply_headers_section(offset, long_fields, Header_field(header + offsetof(QwkHeader, Subject), 25),
-                                     Header_field(header + offsetof(QwkHeader, To), 25));
+    headers += Reply_headers_section(offset, long_fields, Qwk_field_text(header + offsetof(QwkHeader, Subject), 25),
+                                     Qwk_field_text(header + offsetof(QwkHeader, To), 25));
     Write_or_stop(msg, std::string(header, sizeof header), name);
     Write_or_stop(msg, blocks, name);
     offset += static_cast<int64_t>(sizeof header + blocks.size());

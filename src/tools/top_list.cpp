@@ -12,6 +12,7 @@
 #include "qwk/messages_file.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
 #include "state/config_record.h"
 #include "ui/keyboard.h"
@@ -28,8 +29,8 @@ constexpr int PageRows = 10;
 // block: where the header is, for the long fields of HEADERS.DAT.
 std::string Field_name(const QwkHeader& header, TopKind kind, int32_t block) {
   // The list has room for 25 characters of a name.
-  if (kind == TopKind::Writers) return Upper_text(Long_from(block, Trim_right(std::string(header.From, 25), 25))).substr(0, 25);
-  std::string subject = Long_subject(block, Trim_right(std::string(header.Subject, 25), 25)).substr(0, 25);
+  if (kind == TopKind::Writers) return Upper_text(Long_from(block, Qwk_field_text(header.From, 25))).substr(0, 25);
+  std::string subject = Long_subject(block, Qwk_field_text(header.Subject, 25)).substr(0, 25);
   return Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
 }
 
