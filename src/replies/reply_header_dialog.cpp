@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/fatal.h"
-#include "host/replace_file.h"
 #include "qwk/qwk_header.h"
 #include "reader/area_selection.h"
 #include "reader/reader_screen.h"
@@ -74,9 +73,7 @@ std::string Edit_text(int row, const std::string& value) {
 }
 
 void Write_header(const ReplyHeader& entry) {
-  const std::string path = Reply_header_path(entry.Number);
-  if (!Replace_file(path, std::string(reinterpret_cast<const char*>(&entry), sizeof entry)))
-    Run_time_error("write", path);
+  if (!Write_reply_header(entry)) Run_time_error("write", Reply_header_path(entry.Number));
 }
 
 }  // namespace

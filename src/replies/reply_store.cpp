@@ -76,10 +76,10 @@ void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n, con
   }
   // Also removes what a crash left under the number.
   Store_reply_long_fields(n, fields);
-  std::string hdr_path = Reply_header_path(n);
-  std::string record(header, QwkBlockSize);
-  record.append(reinterpret_cast<const char*>(&n), sizeof n);
-  if (!Replace_file(hdr_path, record)) Run_time_error("write", hdr_path);
+  ReplyHeader record{};
+  std::memcpy(&record.Block, header, QwkBlockSize);
+  record.Number = n;
+  if (!Write_reply_header(record)) Run_time_error("write", Reply_header_path(n));
 
   // The blocks the file really holds: a count past its end must not turn
   // the blanks of the last block into a line.
@@ -102,6 +102,10 @@ std::string Copy_marker_path() { return Config.RepWorkDir.str() + "/" + CopyMark
 std::string Editing_marker_path() { return Config.RepWorkDir.str() + "/.editing"; }
 
 }  // namespace
+
+bool Write_reply_header(const ReplyHeader& entry) {
+  return Replace_file(Reply_header_path(entry.Number), std::string(reinterpret_cast<const char*>(&entry), sizeof entry));
+}
 
 void Write_reply_marker(const std::string& bbs_id) {
   std::string path = Config.RepWorkDir.str() + "/" + Safe_bbs_id(bbs_id) + ".id";

@@ -50,6 +50,10 @@ void Delete_reply(int n);
 // store as CP437.
 int Import_replies(const std::string& path, const std::string& headers = "");
 
+// n.hdr for the entry's number: its header block and the number, replacing
+// the old file only once the new one is whole. False when it cannot be written.
+bool Write_reply_header(const ReplyHeader& entry);
+
 // The empty marker RepWorkDir/<id>.id that says whose replies the store
 // holds; a failure to write it stops the program.
 void Write_reply_marker(const std::string& bbs_id);

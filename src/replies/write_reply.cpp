@@ -14,7 +14,6 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
-#include "host/replace_file.h"
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_screen.h"
@@ -104,10 +103,6 @@ ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::str
   h.NetTag = 0;
   record.Number = n;
   return record;
-}
-
-bool Write_header(const std::string& path, const ReplyHeader& record) {
-  return Replace_file(path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
 }
 
 void Redraw_reader() {
@@ -223,7 +218,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   Store_reply_long_fields(n, {.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
                               .To = receiver == Compose.ComposeReceiver.str() ? Compose.ComposeLongReceiver : "",
                               .Utf8 = Compose.ComposeUtf8 != 0});
-  if (!Write_header(hdr_path, Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path)))) {
+  if (!Write_reply_header(Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path)))) {
     Show_status(OpenFailedText);
     Delete_file(txt_path);
     Delete_file(Reply_long_fields_path(n));
@@ -289,7 +284,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   int64_t qwk_size = Qwk_text_size(txt_path);
   Cursor_off();
 
-  if (!Write_header(hdr_path, Build_header(n, receiver, subject, conference, qwk_size))) {
+  if (!Write_reply_header(Build_header(n, receiver, subject, conference, qwk_size))) {
     Show_status(OpenFailedText);
     return;
   }
