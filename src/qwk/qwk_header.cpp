@@ -1,11 +1,20 @@
 #include "qwk/qwk_header.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ui/text_utils.h"
 
 std::string Qwk_field_text(const char* field, std::size_t width) {
   std::size_t length = width;
   while (length > 0 && field[length - 1] == ' ') --length;
   return std::string(field, length);
+}
+
+void Put_qwk_field(char* field, std::size_t width, const std::string& value) {
+  std::size_t length = std::min(value.size(), width);
+  std::memcpy(field, value.data(), length);
+  std::memset(field + length, ' ', width - length);
 }
 
 std::string Qwk_number_text(const char* field, std::size_t width) {

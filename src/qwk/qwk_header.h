@@ -51,6 +51,9 @@ constexpr char QwkLineEnd = '\xE3';
 // its trailing blanks removed.
 std::string Qwk_field_text(const char* field, std::size_t width);
 
+// Writes value into a header field: blank-padded, or cut, to its width.
+void Put_qwk_field(char* field, std::size_t width, const std::string& value);
+
 // A number field of a header (message number, reference, block count) with
 // its leading and trailing blanks skipped: packets may left- or right-justify
 // them ("5      " and "      5" are both 5).

@@ -32,10 +32,6 @@ std::string Right_aligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-void Put_field(char* field, std::size_t width, const std::string& value) {
-  std::memcpy(field, Pad_text(value, static_cast<int>(width)).data(), width);
-}
-
 void Draw_item(int item, bool selected, const HeaderFields& f) {
   Text_color(selected ? Config.WindowHighlight : Config.WindowFg);
   Text_background(Config.WindowBg);
@@ -119,10 +115,10 @@ void Edit_replyheader(int index) {
     }
     Draw_items(selected, f);
   }
-  Put_field(h.To, sizeof h.To, f.Receiver);
-  Put_field(h.Subject, sizeof h.Subject, f.Subject);
+  Put_qwk_field(h.To, sizeof h.To, f.Receiver);
+  Put_qwk_field(h.Subject, sizeof h.Subject, f.Subject);
   h.Conference = f.Conference;
-  Put_field(h.Number, sizeof h.Number, std::to_string(f.Conference));
+  Put_qwk_field(h.Number, sizeof h.Number, std::to_string(f.Conference));
   h.Status = f.Public ? ' ' : '+';
   ReplyIndex[static_cast<std::size_t>(index)] = copy;
   // A field the user changed is the header's own now, not the long one.

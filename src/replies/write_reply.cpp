@@ -16,6 +16,7 @@
 #include "host/process.h"
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
+#include "qwk/qwk_header.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
@@ -71,11 +72,6 @@ std::string Two_digits(int value) {
   return text.size() < 2 ? "0" + text : text;
 }
 
-void Put_field(char* field, std::size_t width, const std::string& value) {
-  std::string padded = Pad_text(value, static_cast<int>(width));
-  std::memcpy(field, padded.data(), width);
-}
-
 // The QWK header of the reply as it will go into the reply packet.
 ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::string& subject, uint16_t conference,
                          int64_t qwk_size) {
@@ -83,20 +79,20 @@ ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::str
   QwkHeader& h = record.Block;
   std::memset(&h, ' ', sizeof h);
   h.Status = Compose.ComposeStatus;
-  Put_field(h.Number, sizeof h.Number, std::to_string(conference));
+  Put_qwk_field(h.Number, sizeof h.Number, std::to_string(conference));
   std::time_t now = Reply_clock();
   std::tm local{};
   localtime_r(&now, &local);
-  Put_field(h.Date, sizeof h.Date,
+  Put_qwk_field(h.Date, sizeof h.Date,
             Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
-  Put_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
-  Put_field(h.To, sizeof h.To, receiver);
-  Put_field(h.From, sizeof h.From, Packet.UserName.str());
-  Put_field(h.Subject, sizeof h.Subject, subject);
+  Put_qwk_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  Put_qwk_field(h.To, sizeof h.To, receiver);
+  Put_qwk_field(h.From, sizeof h.From, Packet.UserName.str());
+  Put_qwk_field(h.Subject, sizeof h.Subject, subject);
   std::string reference = Reader.MessageView.Number.str();
   if (!Compose.ComposeIsReply || reference == "0") reference = "";
-  Put_field(h.Reference, sizeof h.Reference, reference);
-  Put_field(h.Blocks, sizeof h.Blocks, std::to_string(qwk_size / QwkBlockSize + 2));
+  Put_qwk_field(h.Reference, sizeof h.Reference, reference);
+  Put_qwk_field(h.Blocks, sizeof h.Blocks, std::to_string(qwk_size / QwkBlockSize + 2));
   h.Active = '\xE1';
   h.Conference = conference;
   h.LogicalNumber = 0;
