@@ -324,6 +324,8 @@ struct TerminalBackend::State {
     std::fflush(stdout);
     Catch(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
+    // The continue signal marks a new size; taking the terminal back reads it.
+    Resized = 0;
     Catch(SIGTSTP, On_tstp);
     if (was_active)
       take_terminal();
@@ -665,11 +667,16 @@ void TerminalBackend::suspend() {
   std::fflush(stdout);
   s.Active = false;
   s.Suspended = true;
+  // The child has the terminal: Ctrl-Z stops it and the program together,
+  // as one job of the shell.
+  Catch(SIGTSTP, SIG_DFL);
 }
 
 void TerminalBackend::resume() {
   State& s = *state_;
   if (!s.Suspended) return;
+  StopRequested = 0;
+  Catch(SIGTSTP, On_tstp);
   s.take_terminal();
   if (s.ShownValid) s.draw(s.Shown);
 }

@@ -3,11 +3,14 @@
 // it with Ctrl-Z.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/process.h"
+#include "state/config_record.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
@@ -88,4 +91,41 @@ TEST(TmuxTerminal, CtrlZStopsTheProgramAndFgRedraws) {
   EXPECT_EQ(Lines(pane.capture()), NoMailScreen);
   pane.send_keys({"x"});
   ASSERT_EQ(pane.wait_for({"Thanks for using"}), 0) << pane.capture();
+}
+
+// Ctrl-Z while the editor has the terminal stops the editor and the program
+// together, as the shell's job; "fg" gives the editor back, and the reader
+// after it.
+TEST(TmuxTerminal, CtrlZInTheEditorStopsTheWholeJob) {
+  TempDir home;
+  const std::string editor = home.file("ed.sh");
+  Write_file(editor, "#!/bin/sh\necho EDITING; read answer; printf '%s\\n' \"$answer\" >> \"$1\"\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  Prepare_home(home.path(), [&] { Config.EditorCommand = editor; });
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  TmuxPane pane(home.path(), "PS1='shell> ' exec sh -i");
+  ASSERT_EQ(pane.wait_for({"shell>"}), 0) << pane.capture();
+  pane.send_keys({"-l", "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY)});
+  pane.send_keys({"Enter"});
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
+  std::string pid = pane.child_pid();
+  pane.send_keys({"r"});
+  ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"EDITING"}), 0) << pane.capture();
+
+  pane.send_keys({"C-z"});
+  ASSERT_EQ(pane.wait_for({"Stopped"}), 0) << pane.capture();
+  EXPECT_EQ(Process_state(pid), 'T');
+  pane.send_keys({"-l", "fg"});
+  pane.send_keys({"Enter"});
+  pane.send_keys({"-l", "Fine, thanks"});
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Replied"}), 0) << pane.capture();
+  EXPECT_NE(pane.capture().find("Subject: Question"), std::string::npos) << pane.capture();
+  EXPECT_NE(Read_file(home.file("REPWORK/0.txt")).find("Fine, thanks"), std::string::npos);
 }
