@@ -1,10 +1,12 @@
 #include "host/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/dos_files.h"
 
@@ -39,6 +41,14 @@ bool ReplaceFile::open(const std::string& name) {
   }
   // The name the file has now, so a case twin is replaced as DOS would.
   target_ = Resolve_path(name);
+  // A link stays a link: the file it names is the one replaced.
+  struct stat st;
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target_.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
   std::size_t slash = target_.rfind('/');
   std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
@@ -52,6 +62,8 @@ bool ReplaceFile::open(const std::string& name) {
   }
   direct_ = false;
   file_ = std::fopen(temporary_.c_str(), "wb");
+  // The new file keeps the permissions the user gave the old one.
+  if (file_ && ::stat(target_.c_str(), &st) == 0) ::fchmod(::fileno(file_), st.st_mode & 07777);
   if (!file_ && errno == EACCES && ::access(target_.c_str(), W_OK) == 0) {
     // A directory that takes no new file but lets its files be written:
     // the file is written in place, as nothing else can be done there.
@@ -91,6 +103,8 @@ bool ReplaceFile::commit() {
     return false;
   }
   Sync_directory(Directory_of(target_));
+  // The name may be new to the directory: lookups see it.
+  Forget_directory_listings();
   return true;
 }
 

@@ -1,0 +1,29 @@
+// Files written for keeps keep what the user gave them: their permissions,
+// and a link stays a link to the file it names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/replace_file.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+TEST(ReplaceFile, KeepsPermissionsAndLinks) {
+  TempDir dir;
+  Write_file(dir.file("private.cnf"), "old");
+  ASSERT_EQ(::chmod(dir.file("private.cnf").c_str(), 0600), 0);
+  Write_file(dir.file("real/kept.cnf"), "old");
+  fs::create_symlink(dir.file("real/kept.cnf"), dir.file("link.cnf"));
+
+  ASSERT_TRUE(Replace_file(dir.file("private.cnf"), "new"));
+  ASSERT_TRUE(Replace_file(dir.file("link.cnf"), "new"));
+
+  EXPECT_EQ(Read_file(dir.file("private.cnf")), "new");
+  EXPECT_EQ(fs::status(dir.file("private.cnf")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.cnf")));
+  EXPECT_EQ(Read_file(dir.file("real/kept.cnf")), "new");
+}
