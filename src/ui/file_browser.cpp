@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/cp437.h"
+#include "host/user_text.h"
 #include "host/dos_files.h"
 #include "host/video.h"
 #include "ui/keyboard.h"
@@ -27,7 +27,7 @@ bool Byte_less(const BrowserEntry& a, const BrowserEntry& b) {
 
 // A name as the list can show it: UTF-8 names in the code page, long ones cut.
 std::string Shown_name(const std::string& name) {
-  std::string shown = Utf8_to_cp437(name);
+  std::string shown = Text_from_user(name);
   if (shown.size() > ShownNameLength) shown = shown.substr(0, ShownNameLength - 1) + "~";
   return shown;
 }

@@ -151,3 +151,15 @@ TEST_F(BrowserFixture, AltBWithoutBrowsingDoesNothing) {
   ASSERT_TRUE(backend.type("<A-b>c<Enter>"));
   EXPECT_EQ(Text_field(7, 10, 67, "ab"), "abc");
 }
+
+// Names in letters the code page lacks, or in no UTF-8 at all, still show
+// as many characters as they have.
+TEST_F(BrowserFixture, EveryNameShowsAllItsCharacters) {
+  Write_file(work + "/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf-8 letters CP437 lacks");
+  Write_file(work + "/caf\xE9.txt", "a Latin-1 name");
+  backend.snap("list");
+  Browse("<Esc>");
+  const VideoMemory& s = backend.snapshot("list")->Screen;
+  EXPECT_EQ(Row(s, 7).substr(0, 8), "caf\xE9.txt");
+  EXPECT_EQ(Row(s, 8).substr(0, 6), "??.txt");
+}
