@@ -11,8 +11,6 @@
 
 namespace {
 
-bool Is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
-
 bool Names_utf8(std::string value) {
   for (char& ch : value) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
   return value.find("UTF-8") != std::string::npos || value.find("UTF8") != std::string::npos;
@@ -41,14 +39,7 @@ bool User_locale_is_utf8() {
 }
 
 std::string Text_for_user(std::string_view cp437) {
-  if (!User_locale_is_utf8()) return std::string(cp437);
-  std::string out;
-  out.reserve(cp437.size());
-  for (char ch : cp437) {
-    unsigned char b = static_cast<unsigned char>(ch);
-    out += Is_control(b) ? std::string(1, ch) : Cp437_to_utf8(std::string_view(&ch, 1));
-  }
-  return out;
+  return User_locale_is_utf8() ? Cp437_text_to_utf8(cp437) : std::string(cp437);
 }
 
 std::string Text_from_user(std::string_view bytes) {

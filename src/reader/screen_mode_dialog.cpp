@@ -4,18 +4,18 @@
 
 #include <string>
 
+#include "config/setting_names.h"
 #include "state/config_record.h"
 #include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
 void Screen_mode_dialog() {
-  static const char* const Names[3] = {"80x25", "80x30", "80x50"};
   Draw_window(20, DialogTop + 2, 60, DialogTop + 7, Config.WindowBg, Config.WindowFg, "");
   Write_centered("<space> toggles * <enter> accepts", DialogTop + 5);
   int mode = Config.ReaderScreenMode <= 2 ? Config.ReaderScreenMode : 0;
   for (;;) {
-    Write_centered(std::string("Screenmode: ") + Names[mode], DialogTop + 4);
+    Write_centered(std::string("Screenmode: ") + ScreenModeNames[mode], DialogTop + 4);
     uint8_t key = Read_key();
     if (key == ' ') mode = (mode + 1) % 3;
     if (key == Key::F1) Open_help(0);
