@@ -51,7 +51,7 @@ enum class Recovery { Normal, Recovered, Abort };
 
 // Replies left in RepWorkDir by an earlier run: use them, drop them, or stop.
 Recovery Ask_recovery() {
-  Drop_interrupted_copy();
+  // The packet list has already dropped what an interrupted copy left.
   if (Find_files(Config.RepWorkDir, "*.*").empty()) return Recovery::Normal;
   auto markers = Find_files(Config.RepWorkDir, "*.id");
   std::string id = markers.empty() ? "" : markers.front().Name.substr(0, markers.front().Name.find('.'));
@@ -71,8 +71,7 @@ Recovery Ask_recovery() {
     return Recovery::Recovered;
   }
   if (key == '2') {
-    Delete_files(Config.RepWorkDir, "*.*");
-    Unmark_text_in_editor();
+    Empty_reply_store();
     return Recovery::Normal;
   }
   Empty_temp_dir();
@@ -185,11 +184,11 @@ bool Open_packet(const std::string& name) {
     Free_packet_model();
     return true;
   }
-  Name_bbs_record_from_packet();
   // A packet without an identifier keeps the one of its file name: an empty
   // one would name the BBS's files ".inf", ".rpl" and ".id", hidden files that
   // no search finds, so stranded replies would go unnoticed.
   if (Packet.BbsId.empty()) Packet.BbsId = Safe_bbs_id(base).substr(0, 8);
+  Name_bbs_record_from_packet();
   Tell_what_does_not_fit();
 
   if (choice == Recovery::Normal) Unpack_reply_set(Packet.BbsId);

@@ -380,6 +380,8 @@ TEST(PacketManager, PacketWithoutIdentifierUsesItsFileName) {
   EXPECT_EQ(run.start(), 0);
   EXPECT_TRUE(fs::exists(home.file("NOID.inf")));
   EXPECT_FALSE(fs::exists(home.file(".inf")));
+  // The record inside names the BBS by the same identifier: length byte, then the letters.
+  EXPECT_EQ(Read_file(home.file("NOID.inf")).substr(33, 5), "\x04NOID");
 }
 
 // Sorting a packet can take a while: its window reaches the screen first.
