@@ -67,45 +67,48 @@ void To_first_line() {
 
 // One key of the viewer; false when it closes the viewer.
 bool Viewer_key(uint8_t key, ViewMode mode) {
-  const int32_t rows = Config.TextRows;
   if (key == Key::Enter) key = mode == ViewMode::TextFile ? static_cast<uint8_t>(' ') : Key::Esc;
-  switch (key) {
-    case Key::Esc: return false;
-    case Key::Down:
-      if (!Can_scroll_down()) return true;
-      Scroll_down(1);
-      break;
-    case Key::Up:
-      if (!(rows < Reader.LineCount && Reader.TopLine > 0)) return true;
-      Scroll_up(1);
-      break;
-    case Key::Home:
-      if (Reader.TopLine == 0) return true;
-      To_first_line();
-      break;
-    case Key::End:
-      if (!Can_scroll_down()) return true;
-      Scroll_down(Reader.LineCount - rows + 1 - Reader.TopLine);
-      break;
-    case Key::PgUp:
-      if (Reader.TopLine == 0) return true;
-      if (rows < Reader.TopLine)
-        Scroll_up(rows - 1);
-      else
-        To_first_line();
-      break;
-    case Key::PgDn:
-    case ' ':
-      if (!Can_scroll_down()) return true;
-      Scroll_down(rows - 1);
-      break;
-    default: return true;
-  }
-  Draw_text();
+  if (key == Key::Esc) return false;
+  if (Scroll_text_key(key)) Draw_text();
   return true;
 }
 
 }  // namespace
+
+bool Scroll_text_key(uint8_t key) {
+  const int32_t rows = Config.TextRows;
+  switch (key) {
+    case Key::Down:
+      if (!Can_scroll_down()) return false;
+      Scroll_down(1);
+      return true;
+    case Key::Up:
+      if (!(rows < Reader.LineCount && Reader.TopLine > 0)) return false;
+      Scroll_up(1);
+      return true;
+    case Key::Home:
+      if (Reader.TopLine == 0) return false;
+      To_first_line();
+      return true;
+    case Key::End:
+      if (!Can_scroll_down()) return false;
+      Scroll_down(Reader.LineCount - rows + 1 - Reader.TopLine);
+      return true;
+    case Key::PgUp:
+      if (Reader.TopLine == 0) return false;
+      if (rows < Reader.TopLine)
+        Scroll_up(rows - 1);
+      else
+        To_first_line();
+      return true;
+    case Key::PgDn:
+    case ' ':
+      if (!Can_scroll_down()) return false;
+      Scroll_down(rows - 1);
+      return true;
+    default: return false;
+  }
+}
 
 ShownMessage Keep_shown_message() {
   return {Reader.TextBuffer, Reader.LineColors,  Reader.CharColors,    Reader.BufferSize, Reader.TextEnd,

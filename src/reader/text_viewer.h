@@ -33,6 +33,9 @@ struct ShownMessage {
   MessageViewData MessageView;
 };
 ShownMessage Keep_shown_message();
+// Moves the reader's text for Down, Up, Home, End, PgUp, PgDn or Space, as
+// far as the text goes; false for any other key, or when it moves nothing.
+bool Scroll_text_key(uint8_t key);
 void Restore_shown_message(ShownMessage&& kept);
 
 // The "view" screen: the file over the whole screen under a title row; the

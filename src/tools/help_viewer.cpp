@@ -13,8 +13,8 @@
 #include "host/dos_files.h"
 #include "host/video.h"
 #include "qwk/qwk_header.h"
-#include "reader/reader_loop.h"
 #include "reader/reader_state.h"
+#include "reader/text_viewer.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/keyboard.h"
@@ -48,40 +48,16 @@ bool Next_line(const std::string& text, std::size_t& at, std::string& line) {
   return true;
 }
 
-// What the viewer takes over from the screen it opens on.
+// What the viewer takes over from the screen it opens on, besides the
+// reader's text.
 struct Borrowed {
-  std::string TextBuffer;
-  std::vector<uint8_t> LineColors;
-  int32_t CurrentMessage, BufferSize, TextEnd, LineCount, TopLine, TopOffset;
-  MessageViewData MessageView;
-  ConfigRecord Settings;
-  uint8_t Attr;
-  VideoMemory Screen;
-
-  Borrowed()
-      : TextBuffer(Reader.TextBuffer),
-        LineColors(Reader.LineColors),
-        CurrentMessage(Reader.CurrentMessage),
-        BufferSize(Reader.BufferSize),
-        TextEnd(Reader.TextEnd),
-        LineCount(Reader.LineCount),
-        TopLine(Reader.TopLine),
-        TopOffset(Reader.TopOffset),
-        MessageView(Reader.MessageView),
-        Settings(Config),
-        Attr(TextAttr),
-        Screen(Video) {}
+  ShownMessage Shown = Keep_shown_message();
+  ConfigRecord Settings = Config;
+  uint8_t Attr = TextAttr;
+  VideoMemory Screen = Video;
 
   void put_back() {
-    Reader.TextBuffer = std::move(TextBuffer);
-    Reader.LineColors = std::move(LineColors);
-    Reader.CurrentMessage = CurrentMessage;
-    Reader.BufferSize = BufferSize;
-    Reader.TextEnd = TextEnd;
-    Reader.LineCount = LineCount;
-    Reader.TopLine = TopLine;
-    Reader.TopOffset = TopOffset;
-    Reader.MessageView = MessageView;
+    Restore_shown_message(std::move(Shown));
     Config = Settings;
     TextAttr = Attr;
     Video = Screen;
@@ -101,46 +77,6 @@ void Draw_help_text() {
       ++offset;
     }
     for (; column < WindowColumns; ++column) Video.at(5 + column, HelpTop + i) = Cell{' ', attr};
-  }
-}
-
-// Moves the help text for one key; false when the key moves nothing.
-bool Help_key(uint8_t key) {
-  const int32_t L = Reader.LineCount;
-  const int32_t R = Config.TextRows;
-  const int32_t T = Reader.TopLine;
-  const bool can_go_down = R < L && T < L - R + 1;
-  switch (key) {
-    case Key::Down:
-      if (!can_go_down) return false;
-      Scroll_down(1);
-      return true;
-    case Key::Up:
-      if (!(R < L && T > 0)) return false;
-      Scroll_up(1);
-      return true;
-    case Key::Home:
-      if (T <= 0) return false;
-      Reader.TopLine = Reader.TopOffset = 0;
-      return true;
-    case Key::End:
-      if (!can_go_down) return false;
-      Scroll_down(L - T - R + 1);
-      return true;
-    case Key::PgUp:
-      if (T <= 0) return false;
-      if (R < T)
-        Scroll_up(R - 1);
-      else
-        Reader.TopLine = Reader.TopOffset = 0;
-      return true;
-    case Key::PgDn:
-    case ' ':
-    case Key::Enter:
-      if (!can_go_down) return false;
-      Scroll_down(R - 1);
-      return true;
-    default: return false;
   }
 }
 
@@ -197,6 +133,6 @@ void Show_help(int topic) {
   Draw_window(4, 3, 77, 23, Config.WindowBg, Config.WindowFg, "");
   Draw_help_text();
   for (uint8_t key = Read_key(); key != Key::Esc; key = Read_key())
-    if (Help_key(key)) Draw_help_text();
+    if (Scroll_text_key(key == Key::Enter ? static_cast<uint8_t>(' ') : key)) Draw_help_text();
   borrowed.put_back();
 }
