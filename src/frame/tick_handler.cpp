@@ -17,4 +17,3 @@ void Install_tick_handler() {
 
 void Remove_tick_handler() { Current_ticks().detach(); }
 
-int32_t Screensaver_delay_ticks(int minutes) { return minutes * 1092; }

@@ -11,5 +11,3 @@ void Tick_handler();
 void Install_tick_handler();
 void Remove_tick_handler();
 
-// ScreensaverDelayMinutes in ticks: 18.2 a second, 1092 a minute.
-int32_t Screensaver_delay_ticks(int minutes);

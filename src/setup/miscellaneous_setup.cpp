@@ -51,7 +51,7 @@ bool Edit(int i) {
   switch (i) {
     case 0:
       Number_into(i, 2, 10, Config.ScreensaverDelayMinutes);
-      Program.ScreensaverDelayTicks.store(Config.ScreensaverDelayMinutes * 1092);
+      Program.ScreensaverDelayTicks.store(Screensaver_delay_ticks(Config.ScreensaverDelayMinutes));
       break;
     case 1: Flip(Config.LeftRightKeys); break;
     case 2: Flip(Config.BeepOnPersonals); break;

@@ -29,5 +29,8 @@ struct ProgramState {
 
 extern ProgramState Program;
 
+// ScreensaverDelayMinutes in ticks: 18.2 a second, 1092 a minute.
+inline int32_t Screensaver_delay_ticks(int minutes) { return minutes * 1092; }
+
 constexpr const char* ProgramName = "Zantrel";
 constexpr const char* ProgramVersion = "1.16";
