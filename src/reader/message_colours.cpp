@@ -82,22 +82,3 @@ std::string Take_ansi_colours(const std::string& text, uint8_t background, std::
   }
   return out;
 }
-
-std::vector<uint16_t> Wrap_colours(const std::string& raw, const std::vector<uint16_t>& colours, int wrap_column) {
-  constexpr char LineEnd = '\xE3';
-  std::vector<uint16_t> wrapped;
-  wrapped.reserve(colours.size() + colours.size() / static_cast<std::size_t>(wrap_column) + 1);
-  int column = 0;
-  for (std::size_t i = 0; i < raw.size() && i < colours.size(); ++i) {
-    char c = raw[i];
-    if (column < wrap_column || c == LineEnd) {
-      wrapped.push_back(colours[i]);
-      column = c == LineEnd ? 0 : column + 1;
-    } else {
-      wrapped.push_back(colours[i]);
-      wrapped.push_back(colours[i]);
-      column = 1;
-    }
-  }
-  return wrapped;
-}

@@ -20,6 +20,3 @@ bool Has_ansi_sequences(const std::string& text);
 // background_attr's background.
 std::string Take_ansi_colours(const std::string& text, uint8_t background, std::vector<uint16_t>& colours);
 
-// The colours of a text after Wrap_text put its line ends in: an inserted
-// line end takes the colour of the byte after it.
-std::vector<uint16_t> Wrap_colours(const std::string& raw, const std::vector<uint16_t>& colours, int wrap_column);

@@ -101,12 +101,18 @@ std::string Read_text_blocks(int32_t header_block, int32_t blocks) {
 }
 
 // Hard wrap at 80 columns, TABs as one blank; returns the line counter L.
-int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts) {
+// Colours given one per byte of raw come out one per byte of the text: an
+// inserted line end takes the colour of the byte after it.
+int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts,
+                  std::vector<uint16_t>* colours = nullptr) {
   text.clear();
   text.reserve(raw.size() + raw.size() / WrapColumn + 1);
+  std::vector<uint16_t> wrapped;
+  if (colours) wrapped.reserve(colours->size() + colours->size() / WrapColumn + 1);
   int column = 0;
   int32_t lines = 0;
-  for (char c : raw) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
     switch (static_cast<uint8_t>(c)) {
       case 0xE4: ++counts.IsoA; break;
       case 0xF6: ++counts.IsoO; break;
@@ -115,6 +121,7 @@ int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts
       default: break;
     }
     if (c == '\t') c = ' ';
+    const bool coloured = colours && i < colours->size();
     if (column < WrapColumn || c == LineEnd) {
       text += c;
       ++column;
@@ -127,8 +134,11 @@ int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts
       ++lines;
       text += c;
       column = 1;
+      if (coloured) wrapped.push_back((*colours)[i]);
     }
+    if (coloured) wrapped.push_back((*colours)[i]);
   }
+  if (colours) *colours = std::move(wrapped);
   return lines + 1;
 }
 
@@ -347,8 +357,8 @@ void Render_message() {
   // the blocks allow, even when the wrap made the text longer.
   ScandCounts counts;
   std::string text;
-  int32_t lines = Wrap_text(raw, text, counts);
-  if (ansi) Reader.CharColors = Wrap_colours(raw, colours, WrapColumn);
+  int32_t lines = Wrap_text(raw, text, counts, ansi ? &colours : nullptr);
+  if (ansi) Reader.CharColors = std::move(colours);
   const int32_t rows = Config.TextRows;
   const int32_t headroom = (rows * 80 / QwkBlockSize + 1) * QwkBlockSize + 1024;
   Reader.BufferSize = std::max<int32_t>(blocks * QwkBlockSize + headroom,
