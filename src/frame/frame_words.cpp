@@ -9,7 +9,7 @@
 
 namespace {
 
-void Shell(const std::string&, std::string&) {
+void Shell(const std::string&, const std::string&) {
   {
     DirGuard back;
     Change_directory(Config.ProgramDir);

@@ -43,7 +43,7 @@ void Run_macro(const std::string& line) {
 
 void CommandInterpreter(const std::string& line) {
   const std::string s = Expand_line(line);
-  std::string word = Lower_text(Word_of(s, 0));
+  const std::string word = Lower_text(Word_of(s, 0));
   bool matched = false;
   for (const CommandTable& table : Tables) {
     for (const CommandWord& entry : table) {

@@ -11,11 +11,10 @@
 #include <span>
 #include <string>
 
-// A handler gets the line (after @-codes) and the lower-case word; it may
-// change the word to hand the line on to a later word ("f" becomes "fn").
+// A handler gets the line (after @-codes) and its lower-case word.
 struct CommandWord {
   const char* Word;
-  void (*Handler)(const std::string& line, std::string& word);
+  void (*Handler)(const std::string& line, const std::string& word);
 };
 
 using CommandTable = std::span<const CommandWord>;

@@ -12,7 +12,7 @@
 
 namespace {
 
-void Save(const std::string& s, std::string&) {
+void Save(const std::string& s, const std::string&) {
   std::string name = Word_of(s, 1);
   if (name.empty()) name = "message.txt";
   if (Save_message(name)) Show_status("Message saved to " + name);
@@ -28,7 +28,7 @@ void View_dialog() {
     View_file_screen(name);
 }
 
-void View(const std::string& s, std::string&) {
+void View(const std::string& s, const std::string&) {
   std::string name = Word_of(s, 1);
   if (name.empty())
     View_dialog();

@@ -31,7 +31,7 @@ void Take_choice(int32_t chosen) {
 }
 
 using Line = const std::string&;
-using Word = std::string&;
+using Word = const std::string&;
 
 const CommandWord Words[] = {
     {"h", [](Line, Word) { Take_choice(Show_msghistory()); }},

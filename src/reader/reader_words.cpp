@@ -150,21 +150,23 @@ void Screen_mode(const std::string& s) {
 void Toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
 using Line = const std::string&;
-using Word = std::string&;
-
-void Follow(Line, Word word) {
-  if (Interpreter.FollowNumber == 0) {
-    word = "fn";
-  } else {
-    ++Interpreter.FollowCount;
-    Show_follower();
-  }
-}
+using Word = const std::string&;
 
 void Follow_new(Line, Word) {
   Interpreter.FollowNumber = Qwk_number(Reader.MessageView.Header.Number, sizeof(QwkHeader::Number));
   Interpreter.FollowCount = 0;
   Show_follower();
+}
+
+// The next follower of the thread being followed; without one, a new thread
+// starts at the message on screen.
+void Follow(Line s, Word word) {
+  if (Interpreter.FollowNumber == 0) {
+    Follow_new(s, word);
+  } else {
+    ++Interpreter.FollowCount;
+    Show_follower();
+  }
 }
 
 void Echo(Line s, Word word) { Show_status(s.size() > word.size() + 1 ? s.substr(word.size() + 1) : ""); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-void Show_replies(const std::string&, std::string&) {
+void Show_replies(const std::string&, const std::string&) {
   Reply_list();
   Redraw_screen();
 }

@@ -28,7 +28,7 @@ void Congratulate() {
   Redraw_screen();
 }
 
-void Reply(const std::string& s, std::string&) {
+void Reply(const std::string& s, const std::string&) {
   if (Reply_limit_reached()) {
     Show_status(ReplyLimitText);
     return;
@@ -47,7 +47,7 @@ void Reply(const std::string& s, std::string&) {
   Congratulate();
 }
 
-void Reply_packet(const std::string&, std::string&) {
+void Reply_packet(const std::string&, const std::string&) {
   if (ReplyCount > 0) {
     Build_replypacket(Packet.BbsId.str());
   } else {
@@ -57,7 +57,7 @@ void Reply_packet(const std::string&, std::string&) {
 }
 
 const CommandWord Words[] = {
-    {"openrep", [](const std::string&, std::string&) { Open_reply_packet(); }},
+    {"openrep", [](const std::string&, const std::string&) { Open_reply_packet(); }},
     {"r", Reply},
     {"rep", Reply_packet},
 };

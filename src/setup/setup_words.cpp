@@ -7,7 +7,7 @@ namespace {
 
 const CommandWord Words[] = {
     {"macro",
-     [](const std::string&, std::string&) {
+     [](const std::string&, const std::string&) {
        Function_key_macros(DialogTop + 1);
        Redraw_screen();
      }},

@@ -206,7 +206,7 @@ namespace {
 
 const CommandWord Words[] = {
     {"cdplay",
-     [](const std::string&, std::string&) {
+     [](const std::string&, const std::string&) {
        Cd_player();
        Redraw_text();
      }},

@@ -11,7 +11,7 @@
 namespace {
 
 using Line = const std::string&;
-using Word = std::string&;
+using Word = const std::string&;
 
 const CommandWord Words[] = {
     {"bbs", [](Line, Word) { Show_packet_info(); }},

@@ -232,7 +232,7 @@ namespace {
 int TableCalls = 0;
 std::string TableLine;
 const CommandWord TestWords[] = {
-    {"tabletest", [](const std::string& line, std::string&) {
+    {"tabletest", [](const std::string& line, const std::string&) {
        ++TableCalls;
        TableLine = line;
      }},

@@ -21,13 +21,13 @@ namespace {
 
 // The screens open from test words, as menu items would open them.
 const CommandWord OpenWords[] = {
-    {"t_programs", [](const std::string&, std::string&) { Programs_setup(); }},
-    {"t_packet", [](const std::string&, std::string&) { Packet_setup(); }},
-    {"t_misc", [](const std::string&, std::string&) { Miscellaneous_setup(); }},
-    {"t_strings", [](const std::string&, std::string&) { Strings_setup(DialogTop + 2); }},
-    {"t_fkeys", [](const std::string&, std::string&) { Function_key_macros(DialogTop + 1); }},
-    {"t_custom", [](const std::string&, std::string&) { Custom_macros(DialogTop + 1); }},
-    {"t_colors", [](const std::string&, std::string&) { Color_setup(DialogTop + 2); }},
+    {"t_programs", [](const std::string&, const std::string&) { Programs_setup(); }},
+    {"t_packet", [](const std::string&, const std::string&) { Packet_setup(); }},
+    {"t_misc", [](const std::string&, const std::string&) { Miscellaneous_setup(); }},
+    {"t_strings", [](const std::string&, const std::string&) { Strings_setup(DialogTop + 2); }},
+    {"t_fkeys", [](const std::string&, const std::string&) { Function_key_macros(DialogTop + 1); }},
+    {"t_custom", [](const std::string&, const std::string&) { Custom_macros(DialogTop + 1); }},
+    {"t_colors", [](const std::string&, const std::string&) { Color_setup(DialogTop + 2); }},
 };
 
 PacketBuilder Messages() {
