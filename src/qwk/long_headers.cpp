@@ -140,17 +140,20 @@ std::string Text_in_cp437(std::string_view text, TextCharset charset) {
   return out;
 }
 
+namespace {
+
+// The long field where the packet has it, in CP437; else the short one.
+std::string Long_field(int32_t block, std::string LongHeader::*field, const std::string& short_field) {
+  const LongHeader* header = Long_header(block);
+  return header && !(header->*field).empty() ? Field_in_cp437(*header, header->*field) : short_field;
+}
+
+}  // namespace
+
 std::string Long_subject(int32_t block, const std::string& short_field) {
-  const LongHeader* header = Long_header(block);
-  return header && !header->Subject.empty() ? Field_in_cp437(*header, header->Subject) : short_field;
+  return Long_field(block, &LongHeader::Subject, short_field);
 }
-
 std::string Long_from(int32_t block, const std::string& short_field) {
-  const LongHeader* header = Long_header(block);
-  return header && !header->From.empty() ? Field_in_cp437(*header, header->From) : short_field;
+  return Long_field(block, &LongHeader::From, short_field);
 }
-
-std::string Long_to(int32_t block, const std::string& short_field) {
-  const LongHeader* header = Long_header(block);
-  return header && !header->To.empty() ? Field_in_cp437(*header, header->To) : short_field;
-}
+std::string Long_to(int32_t block, const std::string& short_field) { return Long_field(block, &LongHeader::To, short_field); }
