@@ -16,7 +16,6 @@
 
 #include "host/backend.h"
 #include "host/dos_files.h"
-#include "host/video.h"
 
 const char* const NulRedirect = " >/dev/null 2>&1";
 
@@ -59,9 +58,6 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
   if (mode == ChildMode::Interactive) {
     Current_backend().suspend();
     if (!banner.empty()) Current_backend().console_write(banner);
-  } else {
-    // A quiet child can take long: the user sees the screen drawn for it.
-    if (Backend_is_set()) Current_backend().present(Video);
   }
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -106,8 +102,6 @@ int Run_command(const std::string& command, ChildMode mode) {
 
 int Run_bounded(const std::string& command, int64_t max_file, const std::function<int64_t()>& room_left) {
   std::string shell = Command_interpreter();
-  // Unpacking can take long: the user sees the window drawn for it.
-  if (Backend_is_set()) Current_backend().present(Video);
   pid_t pid = ::fork();
   if (pid == 0) {
     // A group of its own, so the archiver the shell starts goes with it.

@@ -27,6 +27,7 @@
 #include "host/fatal.h"
 #include "host/process.h"
 #include "state/config_record.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 
 uint8_t PacketArchiveType = 0;
@@ -155,6 +156,8 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
   const int64_t before = Bytes_below(target);
   const int64_t room = Free_bytes(target) - UnpackDiskReserve;
   const int64_t limit = std::min(UnpackMaxBytes, room);
+  // Unpacking can take long: the user sees the window drawn for it.
+  Show_screen_now();
   int status = Run_bounded(command + " " + Shell_quote(Resolve_path(archive)) + " " +
                                Shell_quote(With_slash(target)) + NulRedirect,
                            limit, [&] { return limit - (Bytes_below(target) - before); });
@@ -171,6 +174,8 @@ void Run_packer(const std::string& arguments, uint8_t type) {
   if (!Known_type(type)) return;
   std::string command = Config.ArchiverCommands[Pack_command_index(type)].str();
   if (Blank(command)) return;
+  // Packing can take long: the user sees the window drawn for it.
+  Show_screen_now();
   Run_command(command + " " + arguments + NulRedirect, ChildMode::Quiet);
   Cursor_off();
 }

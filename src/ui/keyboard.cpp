@@ -8,7 +8,9 @@ namespace {
 KeyPress last{0, false, false};
 }
 
-void Show_screen_now() { Current_backend().present(Video); }
+void Show_screen_now() {
+  if (Backend_is_set()) Current_backend().present(Video);
+}
 
 uint8_t Read_key() {
   Backend& backend = Current_backend();
