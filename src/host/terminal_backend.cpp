@@ -377,14 +377,19 @@ struct TerminalBackend::State {
         Out += Clear;
         CursorRow = CursorColumn = -1;
       }
+      static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
+      const std::size_t row_bytes = sizeof(Cell) * VideoColumns;
+      // A key that changed nothing on screen costs one compare.
+      bool changed = all || std::memcmp(video.Cells, Shown.Cells, row_bytes * static_cast<std::size_t>(video.Rows)) != 0;
       bool redraw[VideoMaxRows] = {};
-      if (!all) scroll_moved_rows(video, redraw);
+      if (!all && changed) scroll_moved_rows(video, redraw);
       int attr = -1;
-      for (int row = 0; row < video.Rows; ++row) {
+      for (int row = 0; row < video.Rows && changed; ++row) {
         const Cell* now = video.Cells[row];
         const Cell* before = Shown.Cells[row];
-        int blank_tail = Blank_tail(now);
         bool whole_row = all || redraw[row];
+        if (!whole_row && std::memcmp(now, before, row_bytes) == 0) continue;
+        int blank_tail = Blank_tail(now);
         for (int column = 0; column < VideoColumns; ++column) {
           if (!whole_row && now[column] == before[column]) continue;
           if (column >= blank_tail && VideoColumns - column > 4 && !EraseLine.empty() &&
