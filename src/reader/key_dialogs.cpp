@@ -3,8 +3,10 @@
 #include <string>
 
 #include "qwk/packet_model.h"
+#include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/reader_screen.h"
+#include "reader/reader_state.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/screen.h"
@@ -66,4 +68,15 @@ void Search_dialog(bool with_help) {
     Clear_text_tail();
     Draw_text();
   }
+}
+
+void Continue_search(bool with_help) {
+  if (!Program.LastSearchText.empty())
+    CommandInterpreter("z " + Program.LastSearchText.str());
+  else
+    Search_dialog(with_help);
+}
+
+void Select_area_dialog() {
+  CommandInterpreter("a " + std::to_string(Area_jump_list(5, DialogTop + 1, Reader.MessageView.Header.Conference)));
 }

@@ -12,7 +12,6 @@
 
 #include "qwk/info_files_dialog.h"
 #include "qwk/packet_model.h"
-#include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/key_dialogs.h"
 #include "reader/reader_screen.h"
@@ -27,9 +26,13 @@
 
 namespace {
 
+// What an item does: its command word, or a screen of its own (Run), which
+// for the screens above the reader is handed in at start-up.
 struct MenuItem {
   const char* Label;
   uint8_t Hotkey;  // position of the hotkey character in the label, from 1
+  const char* Word = nullptr;
+  MenuAction Run = nullptr;
 };
 
 struct Menu {
@@ -41,28 +44,70 @@ struct Menu {
 
 constexpr int MenuCount = 4;
 
-const Menu Menus[MenuCount] = {
+void Close_packet() { Reader.ReaderQuit = 1; }
+void Exit_program() {
+  Reader.ReaderQuit = 1;
+  Program.QuitRequested = 1;
+}
+void Search_without_help() { Search_dialog(false); }
+void Continue_search_without_help() { Continue_search(false); }
+
+Menu Menus[MenuCount] = {
     {"Reader", 19, 10,
-     {{{"Close packet  ALT-X", 1}, {"Reply packet  ALT-R", 1}, {"Open packed replies", 1},
-       {"Packet info        ", 1}, {"Information files  ", 1}, {"Screensaver        ", 1},
-       {"Parser          TAB", 2}, {"CD-player          ", 5}, {"Dos shell     ALT-J", 1},
-       {"Exit to Dos   ALT-D", 1}}}},
+     {{
+         {"Close packet  ALT-X", 1, nullptr, Close_packet},
+         {"Reply packet  ALT-R", 1, "rep"},
+         {"Open packed replies", 1, "openrep"},
+         {"Packet info        ", 1, "bbs"},
+         {"Information files  ", 1, nullptr, Info_files_dialog},
+         {"Screensaver        ", 1, "scrsaver"},
+         {"Parser          TAB", 2, nullptr, Command_line_dialog},
+         {"CD-player          ", 5, "cdplay"},
+         {"Dos shell     ALT-J", 1, "shell"},
+         {"Exit to Dos   ALT-D", 1, nullptr, Exit_program},
+     }}},
     {"Message", 20, 10,
-     {{{"List messages      L", 1}, {"Area messages  ALT-L", 6}, {"Message history    H", 9},
-       {"Select area        A", 8}, {"Personals          P", 1}, {"Next personal  ALT-P", 1},
-       {"Reply              R", 1}, {"New message        E", 2}, {"Show replies       O", 3},
-       {"Save message       S", 1}}}},
+     {{
+         {"List messages      L", 1, "l"},
+         {"Area messages  ALT-L", 6, "ll"},
+         {"Message history    H", 9, "h"},
+         {"Select area        A", 8, nullptr, Select_area_dialog},
+         {"Personals          P", 1, "sp"},
+         {"Next personal  ALT-P", 1, "p"},
+         {"Reply              R", 1, "r"},
+         {"New message        E", 2, "r e"},
+         {"Show replies       O", 3, "o"},
+         {"Save message       S", 1, nullptr, Save_dialog},
+     }}},
     {"Functions", 21, 13,
-     {{{"Jump to message     J", 1}, {"Text search         Z", 21}, {"Continue search     N", 3},
-       {"Find follower   ALT-F", 1}, {"Find next follower  F", 7}, {"Org. message    ALT-O", 1},
-       {"Filters             I", 2}, {"Mark message    ALT-M", 1}, {"Show marks          M", 1},
-       {"Top writers         T", 1}, {"Top subjects        U", 6}, {"Autoscroll on/off   C", 6},
-       {"Rot-13          ALT-T", 5}}}},
+     {{
+         {"Jump to message     J", 1, nullptr, Jump_dialog},
+         {"Text search         Z", 21, nullptr, Search_without_help},
+         {"Continue search     N", 3, nullptr, Continue_search_without_help},
+         {"Find follower   ALT-F", 1, "fn"},
+         {"Find next follower  F", 7, "f"},
+         {"Org. message    ALT-O", 1, "org"},
+         {"Filters             I", 2, "filter"},
+         {"Mark message    ALT-M", 1, "mark"},
+         {"Show marks          M", 1, "sm"},
+         {"Top writers         T", 1, "topw"},
+         {"Top subjects        U", 6, "tops"},
+         {"Autoscroll on/off   C", 6, "as"},
+         {"Rot-13          ALT-T", 5, "rot"},
+     }}},
     {"Setup", 18, 10,
-     {{{"Set screen mode   ", 12}, {"Set signature file", 5}, {"Set tagline file  ", 5},
-       {"Programs & dirs.. ", 1}, {"Packet..          ", 2}, {"Miscellaneous..   ", 2},
-       {"Func. key macros..", 1}, {"Custom macros..   ", 1}, {"Colors..          ", 2},
-       {"Strings..         ", 3}}}},
+     {{
+         {"Set screen mode   ", 12, nullptr, Screen_mode_dialog},
+         {"Set signature file", 5, nullptr, Signature_file_dialog},
+         {"Set tagline file  ", 5, nullptr, Tagline_file_dialog},
+         {"Programs & dirs.. ", 1},
+         {"Packet..          ", 2},
+         {"Miscellaneous..   ", 2},
+         {"Func. key macros..", 1, "macro"},
+         {"Custom macros..   ", 1},
+         {"Colors..          ", 2},
+         {"Strings..         ", 3},
+     }}},
 };
 
 constexpr uint8_t AltR = 147, AltM = 178, AltF = 161, AltS = 159, Alt1 = 248, Alt4 = 251;
@@ -97,57 +142,13 @@ void Draw_items(int m, int current) {
                 Menus[m].Items[static_cast<std::size_t>(i)].Hotkey, i == current);
 }
 
-void Select_area() {
-  int chosen = Area_jump_list(5, DialogTop + 1, Reader.MessageView.Header.Conference);
-  CommandInterpreter("a " + std::to_string(chosen));
-}
-
-void Continue_search() {
-  if (!Program.LastSearchText.empty())
-    CommandInterpreter("z " + Program.LastSearchText.str());
-  else
-    Search_dialog(false);
-}
-
-void Quit_reader(bool leave_program) {
-  Reader.ReaderQuit = 1;
-  if (leave_program) Program.QuitRequested = 1;
-}
-
-MenuAction Actions[MenuCount][13] = {};
-
-// What an item does. Items whose screens live elsewhere run their command
-// words or what was handed in for them.
+// What an item does: the screen handed in or its own, else its command word.
 void Carry_out(int m, int item) {
-  if (MenuAction action = Actions[m][item]) {
-    action();
-    return;
-  }
-  static const char* const Words[MenuCount][13] = {
-      {nullptr, "rep", "openrep", "bbs", nullptr, "scrsaver", nullptr, "cdplay", "shell", nullptr},
-      {"l", "ll", "h", nullptr, "sp", "p", "r", "r e", "o", nullptr},
-      {nullptr, nullptr, nullptr, "fn", "f", "org", "filter", "mark", "sm", "topw", "tops", "as", "rot"},
-      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "macro", nullptr, nullptr, nullptr},
-  };
-  if (const char* word = Words[m][item]) {
-    CommandInterpreter(word);
-    return;
-  }
-  switch (m * 100 + item) {
-    case 0: Quit_reader(false); break;
-    case 4: Info_files_dialog(); break;
-    case 6: Command_line_dialog(); break;
-    case 9: Quit_reader(true); break;
-    case 103: Select_area(); break;
-    case 109: Save_dialog(); break;
-    case 200: Jump_dialog(); break;
-    case 201: Search_dialog(false); break;
-    case 202: Continue_search(); break;
-    case 300: Screen_mode_dialog(); break;
-    case 301: Signature_file_dialog(); break;
-    case 302: Tagline_file_dialog(); break;
-    default: break;
-  }
+  const MenuItem& chosen = Menus[m].Items[static_cast<std::size_t>(item)];
+  if (chosen.Run)
+    chosen.Run();
+  else if (chosen.Word)
+    CommandInterpreter(chosen.Word);
 }
 
 // The item whose hotkey is the key, or -1.
@@ -177,7 +178,8 @@ int Menu_for_alt_key(uint8_t key) {
 }  // namespace
 
 void Set_menu_action(int menu, int item, MenuAction action) {
-  if (menu >= 0 && menu < MenuCount && item >= 0 && item < 13) Actions[menu][item] = action;
+  if (menu >= 0 && menu < MenuCount && item >= 0 && item < Menus[menu].Count)
+    Menus[menu].Items[static_cast<std::size_t>(item)].Run = action;
 }
 
 void Pull_down_menu() {

@@ -9,7 +9,6 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
-#include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/key_dialogs.h"
 #include "reader/message_render.h"
@@ -240,9 +239,7 @@ void Handle_key(uint8_t key) {
       }
       return;
     case Key::Tab: Command_line_dialog(); return;
-    case 'a':
-      CommandInterpreter("a " + std::to_string(Area_jump_list(5, DialogTop + 1, Reader.MessageView.Header.Conference)));
-      return;
+    case 'a': Select_area_dialog(); return;
     case 'c': CommandInterpreter("as"); return;
     case 'e': CommandInterpreter("r e"); return;
     case 'f': CommandInterpreter("f"); return;
@@ -251,12 +248,7 @@ void Handle_key(uint8_t key) {
     case 'j': Jump_dialog(); return;
     case 'l': CommandInterpreter("l"); return;
     case 'm': CommandInterpreter("sm"); return;
-    case 'n':
-      if (!Program.LastSearchText.empty())
-        CommandInterpreter("z " + Program.LastSearchText.str());
-      else
-        Search_dialog();
-      return;
+    case 'n': Continue_search(); return;
     case 'o': CommandInterpreter("o"); return;
     case 'p': CommandInterpreter("sp"); return;
     case 'r': CommandInterpreter("r"); return;
