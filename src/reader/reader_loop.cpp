@@ -129,13 +129,6 @@ void Wait_for_key() {
   }
 }
 
-void Redraw_after_help() {
-  Color_lines();
-  Clear_text_tail();
-  Draw_text();
-  Draw_header();
-}
-
 // The Alt combinations; true when the key was one of them.
 bool Handle_alt_key(uint8_t key) {
   if (!Alt_pressed()) return false;
@@ -181,7 +174,7 @@ void Handle_key(uint8_t key) {
     case Key::Esc: Pull_down_menu(); return;
     case Key::F1:
       Open_help(20);
-      Redraw_after_help();
+      Redraw_recoloured_screen();
       return;
     case Key::Down:
       if (Config.TextRows < Reader.LineCount && Reader.TopLine < Reader.LineCount - Config.TextRows + 1) {

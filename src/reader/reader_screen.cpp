@@ -14,6 +14,7 @@
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/message_colours.h"
+#include "reader/message_render.h"
 #include "reader/reader_state.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
@@ -184,6 +185,11 @@ void Redraw_text() {
 void Redraw_screen() {
   Redraw_text();
   Draw_header();
+}
+
+void Redraw_recoloured_screen() {
+  Color_lines();
+  Redraw_screen();
 }
 
 void Notice_window(const std::string& text) {

@@ -18,6 +18,9 @@ void Draw_percent();
 void Redraw_text();
 // After a dialog that covered the header too ("redraw screen").
 void Redraw_screen();
+// The line colours worked out anew (the colour settings changed, or a
+// screen drew over the text in its own), then Redraw_screen.
+void Redraw_recoloured_screen();
 
 // The header's word for a message status byte: "(unread)", "(read)", ...
 std::string Status_text(char status);

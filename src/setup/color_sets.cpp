@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "reader/reader_screen.h"
 #include "setup/setup_screens.h"
 #include "state/config_record.h"
 #include "ui/help_hook.h"
@@ -52,7 +53,7 @@ void Color_sets() {
   for (;;) {
     Apply(cursor, saved);
     if (moved) {
-      Redraw_reader_colors();
+      Redraw_recoloured_screen();
       Draw_window(20, DialogTop + 3, 60, DialogTop + 9, Config.WindowBg, Config.WindowFg, "Color sets");
     }
     for (int i = 0; i < 5; ++i) {

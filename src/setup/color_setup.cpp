@@ -64,12 +64,6 @@ void Draw_entries(int top, int16_t cursor, int16_t first) {
 
 }  // namespace
 
-void Redraw_reader_colors() {
-  Color_lines();
-  Clear_text_tail();
-  Draw_text();
-  Draw_header();
-}
 
 void Color_setup(int top) {
   Program.HelpContext = 61;
@@ -97,7 +91,7 @@ void Color_setup(int top) {
       if (Read_number(text, typed) && typed >= 0 && typed < limit)
         Config.*Colors[cursor].Field = static_cast<uint8_t>(typed);
     }
-    Redraw_reader_colors();
+    Redraw_recoloured_screen();
     Draw_setup_window(top);
   }
   Program.HelpContext = 0;

@@ -15,8 +15,6 @@ void Custom_macros(int top);
 void Color_setup(int top);
 void Color_sets();
 
-// The reader screen again in the colours now in force.
-void Redraw_reader_colors();
 // A custom macro name as stored: upper case between two "@", at most 12.
 std::string Macro_name(const std::string& typed);
 
