@@ -31,7 +31,6 @@ class LibcdioDrive : public CdromDrive {
     return count;
   }
 
-  std::string drive_name() override { return name_; }
 
   bool door_open() override {
     CdIo_t* cd = Handle();

@@ -25,9 +25,8 @@ class CdromDrive {
  public:
   virtual ~CdromDrive() = default;
 
-  // The installation check: how many drives there are, and the first one's name.
+  // The installation check: how many drives there are (the first one plays).
   virtual int drive_count() = 0;
-  virtual std::string drive_name() = 0;
 
   virtual bool door_open() = 0;
   virtual CdromDisc disc_info() = 0;

@@ -89,13 +89,10 @@ void Read_disc() {
   CdromDrive& drive = Current_cdrom();
   int count = drive.drive_count();
   if (count <= 0) {
-    Cd.CdExtensionsPresent = 0;
     Cd.CdState = CdNoDrive;
     return;
   }
-  Cd.CdExtensionsPresent = 1;
   Cd.CdPlayingTrack = 0;
-  Cd.CdDriveName = drive.drive_name();
   Cd.CdDriveCount = static_cast<uint16_t>(count);
   if (Door_open()) drive.close_tray();
 
@@ -123,11 +120,9 @@ void Read_disc() {
     Cd.CdAudioLength += Track_length(entry);
   }
   if (Cd.CdAudioTracks > 0) {
-    Cd.CdHasAudio = 1;
     Cd.CdState = CdAudioReady;
     Stop_audio();
   } else {
-    Cd.CdHasAudio = 0;
     Cd.CdState = CdDataDisc;
   }
 }

@@ -20,10 +20,7 @@ struct CdTrackEntry {
 enum CdStatus : uint8_t { CdNotRead = 0, CdAudioReady = 1, CdNoDrive = 2, CdDataDisc = 3, CdDoorOpen = 4 };
 
 struct CdState {
-  std::string CdDriveName;  // the first drive, where DOS had a drive letter
   uint16_t CdDriveCount;
-  uint8_t CdHasAudio;
-  uint8_t CdExtensionsPresent;
   uint16_t CdAudioTracks;
   uint32_t CdAudioLength;
   uint8_t CdState;

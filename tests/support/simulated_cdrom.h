@@ -30,7 +30,6 @@ class SimulatedCdrom : public CdromDrive {
   int Stops = 0, Ejects = 0, Closes = 0;
 
   int drive_count() override { return Drives; }
-  std::string drive_name() override { return "/dev/sr0"; }
   bool door_open() override { return Open; }
   CdromDisc disc_info() override;
   CdromTrack track_info(uint8_t track) override;
