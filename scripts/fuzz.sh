@@ -23,8 +23,9 @@ build="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-15}
 jobs=${FUZZ_JOBS:-8}
 fixtures=${ZANTREL_FIXTURES:-$root/../shared/fixtures/qwk-real}
-all="qwk_loader_fuzzer message_render_fuzzer thread_sort_fuzzer reply_import_fuzzer archive_type_fuzzer
-records_fuzzer key_decoder_fuzzer text_search_fuzzer long_headers_fuzzer"
+# The targets as fuzz/CMakeLists.txt lists them.
+all=$(sed -n '/^set(ZANTREL_FUZZERS/,/)/p' "$root/fuzz/CMakeLists.txt" | sed 's/set(ZANTREL_FUZZERS//; s/)//' |
+  tr -s ' \n' ' ')
 targets=${*:-$all}
 
 bin=${FUZZ_BIN:-$build/fuzz}
