@@ -31,3 +31,11 @@ bool Archive_packet(const PacketBuilder& packet, const std::string& archive, con
                                           : "cd " + Shell_quote(work.path()) + " && zip -jq " + Shell_quote(archive) + " ./*";
   return std::system(command.c_str()) == 0 && std::filesystem::exists(archive);
 }
+
+PacketBuilder Question_packet() {
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
+  packet.conference(0, "Main Board");
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
+  return packet;
+}

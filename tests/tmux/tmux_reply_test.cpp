@@ -23,11 +23,7 @@ TEST(TmuxReply, AnswerKeepSafeReopenAndPack) {
   Write_file(editor, "#!/bin/sh\nprintf 'My tmux answer\\n' >> \"$1\"\n");
   ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
   Prepare_home(home.path(), [&] { Config.EditorCommand = editor; });
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  ASSERT_TRUE(Archive_packet(Question_packet(), home.file("PACKET/TMUXBBS.000")));
 
   std::string script = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
   TmuxPane pane(home.path(), script);
@@ -88,11 +84,7 @@ TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
     Config.EditorCommand = editor;
     Config.ArchiverCommands[1] = packer;
   });
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  ASSERT_TRUE(Archive_packet(Question_packet(), home.file("PACKET/TMUXBBS.000")));
 
   const std::string program = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY);
   const std::string killable = "sh -c 'export VICTIM=$$; exec env " + program + "'";

@@ -102,11 +102,7 @@ TEST(TmuxTerminal, CtrlZInTheEditorStopsTheWholeJob) {
   Write_file(editor, "#!/bin/sh\necho EDITING; read answer; printf '%s\\n' \"$answer\" >> \"$1\"\n");
   ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
   Prepare_home(home.path(), [&] { Config.EditorCommand = editor; });
-  PacketBuilder packet;
-  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH");
-  packet.conference(0, "Main Board");
-  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Question", .Text = "How are you?"});
-  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  ASSERT_TRUE(Archive_packet(Question_packet(), home.file("PACKET/TMUXBBS.000")));
   TmuxPane pane(home.path(), "PS1='shell> ' exec sh -i");
   ASSERT_EQ(pane.wait_for({"shell>"}), 0) << pane.capture();
   pane.send_keys({"-l", "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY)});
