@@ -187,6 +187,18 @@ int32_t Count_lines(int32_t lines) {
   return std::max<int32_t>(lines, 0);
 }
 
+// Where the text ends once the blanks and line ends after its last
+// character are left out.
+int32_t End_of_last_line() {
+  const std::string& buffer = Reader.TextBuffer;
+  int32_t end = Reader.TextEnd;
+  for (; end > 0; --end) {
+    char c = buffer[static_cast<std::size_t>(end - 1)];
+    if (c != ' ' && c != LineEnd) break;
+  }
+  return end;
+}
+
 // ä and ö of ISO 8859-1, or of a 7-bit national set, in noticeable numbers.
 uint8_t Scand_conversion_needed(const ScandCounts& counts) {
   double n = static_cast<double>(Reader.TextEnd) - static_cast<double>(Reader.LineCount);
@@ -387,6 +399,10 @@ void Render_message() {
   Reader.LineCount = Count_lines(lines);
 
   Reader.ConversionNeeded = Scand_conversion_needed(counts);
+
+  // The blanks that fill the last block are no part of the text, nor are
+  // the empty lines among them; blanks that end a line before the last stay.
+  Reader.TextEnd = End_of_last_line();
 
   if (BbsRecord.BbsFixScand == 1 || (Reader.ConversionNeeded == 1 && Config.AutoScandAction == 2))
     Convert_scand_fields();

@@ -152,11 +152,30 @@ TEST(RealPacketRun, Vision3TextsShowAndAReplyQuotesThem) {
   const VideoMemory& second = run.snapshot("second");
   EXPECT_EQ(Screen_row(second, 4), " Subject: Hello world");
   EXPECT_EQ(Screen_row(second, 5), "First post!");
-  // The last line runs on over the blanks that fill its block.
+  // The blanks that fill the last block are not quoted.
   std::string given = Read_file(home.file("given.txt"));
-  EXPECT_EQ(given.substr(0, 14), "A> First post!");
-  EXPECT_EQ(given.find_first_not_of(' ', 14), given.size() - 2);
-  EXPECT_EQ(given.substr(given.size() - 2), "\r\n");
+  EXPECT_EQ(given.substr(0, 16), "A> First post!\r\n");
+}
+
+// Its messages end in a line that the blanks of the block would carry past
+// 80 columns; the saved text ends where the message's text does.
+TEST(RealPacketRun, Vision3SavedMessagesEndWithTheirText) {
+  std::string zip = RealPackets + "/vision3-gen/VISION3.QWK";
+  if (!std::filesystem::is_regular_file(zip)) GTEST_SKIP() << "the real packet fixtures are not there: " << zip;
+  TempDir home;
+  Prepare_home(home.path());
+  std::filesystem::copy_file(zip, home.file("download/VISION3.QWK"));
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Enter><Tab>save<Enter><Enter><Tab>save<Enter>");
+  run.keys().type("<A-x><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  std::string saved = Read_file(home.file("message.txt"));
+  EXPECT_NE(saved.find("Subject: Welcome\r\n\r\nWelcome to ViSiON/3.\r\nEnjoy your stay.\r\n\r\nBBS: "),
+            std::string::npos)
+      << saved;
+  const std::string end = "Subject: Hello world\r\n\r\nFirst post!\r\n";
+  ASSERT_GE(saved.size(), end.size());
+  EXPECT_EQ(saved.substr(saved.size() - end.size()), end) << saved;
 }
 
 }  // namespace

@@ -101,6 +101,45 @@ TEST(SaveMessage, InTheUsersCharset) {
   }
 }
 
+// The lines a save writes after its six header lines, for the first message of p.
+std::string Saved_lines(const PacketBuilder& p) {
+  ReaderRun run(p);
+  run.keys().type("<Tab>save<Enter>");
+  run.start();
+  std::string saved = Read_file(run.home() + "/message.txt");
+  std::size_t text = saved.find("\r\n\r\n", saved.find("Subject: "));
+  return text == std::string::npos ? saved : saved.substr(text + 4);
+}
+
+// The blanks that fill a message's last block are no part of its text, even
+// where they run past 80 columns; blanks that end a line before the last stay.
+TEST(SaveMessage, TheBlanksFillingTheLastBlockAreNotSaved) {
+  struct Case {
+    const char* Name;
+    std::string Text;  // "\n" for the line end, blanks fill the last block
+    std::string Saved;
+  };
+  const Case cases[] = {
+      {"short last line", "Blanks end this   \nLast", "Blanks end this   \r\nLast\r\n"},
+      {"last line ended", "One\nTwo\n", "One\r\nTwo\r\n"},
+      {"a block and a bit", std::string(130, 'x'), std::string(80, 'x') + "\r\n" + std::string(50, 'x') + "\r\n"},
+      {"a whole block", std::string(127, 'y') + "z", std::string(80, 'y') + "\r\n" + std::string(47, 'y') + "z\r\n"},
+  };
+  for (const Case& c : cases) {
+    // The text as given, without the line end the builder would add to it.
+    std::string text = c.Text;
+    for (char& ch : text)
+      if (ch == '\n') ch = '\xE3';
+    text.append((128 - text.size() % 128) % 128, ' ');
+    TestMessage m{.Text = c.Text};
+    std::string dat = std::string("Produced by a test").append(110, ' ') +
+                      Qwk_header_block(m, 0, static_cast<int>(1 + text.size() / 128)) + text;
+    PacketBuilder p;
+    p.conference(0, "Main").message(m).raw_file("messages.dat", dat);
+    EXPECT_EQ(Saved_lines(p), c.Saved) << c.Name;
+  }
+}
+
 TEST(ViewTextFile, ShowsTheFileOverTheWholeScreenAndGivesTheMessageBack) {
   ReaderRun run(Two_messages());
   Write_file(run.home() + "/notes.txt", "> a quote\r\nplain line\r\n");
