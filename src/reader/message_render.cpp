@@ -21,6 +21,7 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
+#include "reader/conference_name.h"
 #include "reader/message_colours.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -270,14 +271,21 @@ void Take_kludge_subject() {
   }
 }
 
-// The message's place among the messages of its own conference.
-void Find_position_in_area(uint16_t conference) {
+// The message's place among the messages of its conference. The index holds
+// the messages conference by conference, each under the conference whose
+// .ndx file lists it, so that conference counts here, whatever number the
+// header itself carries.
+void Find_position_in_area() {
+  MessageViewData& view = Reader.MessageView;
+  view.PositionInArea = 0;
+  view.AreaCount = 0;
+  const std::size_t current = static_cast<std::size_t>(Reader.CurrentMessage);
+  if (Reader.CurrentMessage < 0 || current >= Packet.MessageIndex.size()) return;
+  const int conference = std::min<int>(Packet.MessageIndex[current].Conference, MaxConferenceNumber);
   int32_t position = Reader.CurrentMessage + 1;
-  int last = std::min<int>(conference, MaxConferenceNumber + 1);
-  for (int c = 0; c < last; ++c) position -= Packet.ConferenceMessageCounts[static_cast<std::size_t>(c)];
-  Reader.MessageView.PositionInArea = static_cast<uint16_t>(position);
-  Reader.MessageView.AreaCount =
-      conference <= MaxConferenceNumber ? Packet.ConferenceMessageCounts[conference] : 0;
+  for (int c = 0; c < conference; ++c) position -= Packet.ConferenceMessageCounts[static_cast<std::size_t>(c)];
+  view.PositionInArea = static_cast<uint16_t>(position);
+  view.AreaCount = Packet.ConferenceMessageCounts[static_cast<std::size_t>(conference)];
 }
 
 void Fill_header_fields(const QwkHeader& header, int32_t block) {
@@ -309,12 +317,7 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   view.Date = date;
   view.Reference = reference == "0" ? std::string("-") : reference;
 
-  for (const Conference& c : Packet.ConferenceTable) {
-    if (static_cast<uint16_t>(c.Number) == header.Conference) {
-      view.AreaName = c.Name.str();
-      break;
-    }
-  }
+  view.AreaName = Conference_name(header.Conference);
 }
 
 void Convert_scand_fields() {
@@ -420,7 +423,7 @@ void Render_message() {
   if (Config.BeepOnPersonals == 1 && !Packet.UserName.empty() && view.To == Packet.UserName.view()) Beep();
 
   Reader.AutoscrollRow = 0;
-  Find_position_in_area(header.Conference);
+  Find_position_in_area();
 
   Color_lines();
 }

@@ -460,10 +460,10 @@ TEST_F(RenderTest, PositionInAreaAndAreaName) {
   EXPECT_EQ(Reader.MessageView.PositionInArea, 3);
   EXPECT_EQ(Reader.MessageView.AreaCount, 3);
   EXPECT_EQ(Reader.MessageView.AreaName.str(), "Main Board");
-  // An unlisted area keeps the name shown last; past the end is the last message.
+  // An unlisted area is "Unknown"; past the end is the last message.
   Load(messages, 99);
   EXPECT_EQ(Reader.CurrentMessage, 5);
-  EXPECT_EQ(Reader.MessageView.AreaName.str(), "Main Board");
+  EXPECT_EQ(Reader.MessageView.AreaName.str(), "Unknown");
   EXPECT_EQ(Reader.MessageView.PositionInArea, 1);
   EXPECT_EQ(Reader.MessageView.AreaCount, 1);
 }

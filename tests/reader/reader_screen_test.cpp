@@ -14,6 +14,7 @@
 #include "records/message_flags.h"
 #include "state/config_record.h"
 #include "support/headless_run.h"
+#include "support/reader_run.h"
 #include "ui/screen.h"
 
 namespace {
@@ -299,4 +300,33 @@ TEST_F(ScreenTest, ControlBytesInHeaderFieldsAreGlyphs) {
   EXPECT_EQ(Row(4), Pad(" Subject: A\r\nSubject" + controls + controls, 80));
   EXPECT_EQ(Row(5), Pad("line", 80));
   EXPECT_EQ(Row(6), Pad("", 80));
+}
+
+// A message counts among the messages its conference's .ndx file lists,
+// whatever conference its header names; a conference control.dat does not
+// list is "Unknown", on the screen and in a saved file.
+TEST(ReaderScreenHeader, PositionAndNameOfAMessageOutsideTheListedConferences) {
+  PacketBuilder p;
+  p.conference(0, "Main Board").conference(7, "Modems");
+  p.message({}).message({}).message({.Conference = 5}).message({.Conference = 7}).message({.Conference = 7});
+  // The first message's header names conference 7; 000.ndx lists it.
+  std::string dat = p.messages_dat();
+  dat[128 + 123] = 7;
+  dat[128 + 124] = 0;
+  p.raw_file("messages.dat", dat);
+  ReaderRun run(p);
+  run.keys().snap("first");
+  run.keys().type("<Tab>save<Enter><Enter><Enter>");
+  run.keys().snap("third");
+  run.keys().type("<Tab>save<Enter>");
+  run.start();
+  const VideoMemory& first = run.snapshot("first");
+  EXPECT_EQ(Screen_row(first, 1).substr(0, 45), Pad(" @ Test BBS", 32) + "msg 1/5 (1/2)");
+  EXPECT_EQ(Screen_row(first, 2), " (7) Modems  #1   02.01.99  12:00   ()  (unread)");
+  const VideoMemory& third = run.snapshot("third");
+  EXPECT_EQ(Screen_row(third, 1).substr(0, 45), Pad(" @ Test BBS", 32) + "msg 3/5 (1/1)");
+  EXPECT_EQ(Screen_row(third, 2), " (5) Unknown  #3   02.01.99  12:00   ()  (unread)");
+  std::string saved = Read_file(run.home() + "/message.txt");
+  EXPECT_NE(saved.find("\r\n(7) Modems  #1   02.01.99  12:00   ()  (unread)\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\n(5) Unknown  #3   02.01.99  12:00   ()  (unread)\r\n"), std::string::npos) << saved;
 }
