@@ -43,15 +43,25 @@ std::string Text_for_user(std::string_view cp437) {
 }
 
 std::string Text_from_user(std::string_view bytes) {
-  if (!Is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    char32_t c;
-    // Valid throughout, so every character decodes whole.
-    bytes.remove_prefix(Decode_utf8(bytes, c));
-    int b = c < 0x80 ? static_cast<int>(c) : Unicode_to_cp437(c);
-    out += b >= 0 ? static_cast<char>(b) : '?';
+    // An editor in another locale writes its own lines in its own charset,
+    // so each line is judged alone; the line end stays as it is.
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    if (!Is_valid_utf8(line)) {
+      out += line;
+      continue;
+    }
+    while (!line.empty()) {
+      char32_t c;
+      // Valid throughout, so every character decodes whole.
+      line.remove_prefix(Decode_utf8(line, c));
+      int b = c < 0x80 ? static_cast<int>(c) : Unicode_to_cp437(c);
+      out += b >= 0 ? static_cast<char>(b) : '?';
+    }
   }
   return out;
 }

@@ -13,8 +13,9 @@ bool User_locale_is_utf8();
 // else the bytes as they are. Control characters stay what they are.
 std::string Text_for_user(std::string_view cp437);
 
-// Text the user wrote: valid UTF-8 becomes CP437, a character CP437 lacks
-// becoming "?"; anything else is taken as CP437 bytes already.
+// Text the user wrote, line by line: a line that is valid UTF-8 becomes
+// CP437, a character CP437 lacks becoming "?"; any other line is taken as
+// CP437 bytes already. Line ends (LF or CR LF) stay as they are.
 std::string Text_from_user(std::string_view bytes);
 
 // The file rewritten with Text_for_user / Text_from_user when that changes

@@ -40,4 +40,22 @@ TEST(UserText, FromTheUserUtf8BecomesCp437) {
   for (const auto& c : cases) EXPECT_EQ(Text_from_user(c.bytes), c.cp437) << c.name;
 }
 
+// An editor in a non-UTF-8 locale on a UTF-8 terminal leaves both kinds of
+// line in one file.
+TEST(UserText, FromTheUserEachLineByItsOwnCharset) {
+  const struct {
+    const char* name;
+    std::string bytes, cp437;
+  } cases[] = {
+      {"mixed, LF", "T\xC3\xA4m\xC3\xA4\n\x8E\x94\x86 cp437\nplain\n\xE2\x94\x80\n",
+       "T\x84m\x84\n\x8E\x94\x86 cp437\nplain\n\xC4\n"},
+      {"mixed, CR LF", "\x84\x94\r\n\xC3\xA5\r\nend", "\x84\x94\r\n\x86\r\nend"},
+      {"a cut sequence spoils its line only", "ok \xC3\r\n\xC3\xB6\r\n", "ok \xC3\r\n\x94\r\n"},
+      {"all UTF-8", "\xC3\x84\r\n\xC3\xB6\r\n\xE2\x82\xAC\r\n", "\x8E\r\n\x94\r\n?\r\n"},
+      {"all CP437", "\x8E\x94\n\x86\xC4\xC4\n", "\x8E\x94\n\x86\xC4\xC4\n"},
+      {"no line end", "\xC3\xA4", "\x84"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text_from_user(c.bytes), c.cp437) << c.name;
+}
+
 }  // namespace
