@@ -46,7 +46,7 @@ void Show_packet_info() {
           ", from you: " + std::to_string(Reader.PersonalTotal - Reader.PersonalCount) + ")",
       "Messages written (BBS): " + std::to_string(BbsRecord.BbsMessagesWritten),
       "Replies written: " + std::to_string(ReplyCount),
-      "Sigfile: " + Lower_text(Program.CurrentSigFile.str()),
+      "Sigfile: " + Program.CurrentSigFile.str(),
       "Packer type: " + Packer_name(PacketArchiveType),
       "Fix scands: " + On_off(BbsRecord.BbsFixScand),
       "Strip net headers: " + On_off(BbsRecord.BbsStripNetHeaders),

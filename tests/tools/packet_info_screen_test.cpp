@@ -65,7 +65,7 @@ TEST(PacketInfo, ShowsThePacketAndItsBbs) {
         "Messages: 3 (to you: 1, from you: 1)",
         "Messages written (BBS): 70000",
         "Replies written: 0",
-        "Sigfile: /home/ann/sig.txt",
+        "Sigfile: /Home/Ann/SIG.TXT",  // as stored: a Linux name keeps its case
         c.packer_line,
         "Fix scands: on",
         "Strip net headers: off",
