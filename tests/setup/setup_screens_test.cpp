@@ -262,3 +262,18 @@ TEST(SetupScreens, TheSetupMenuOpensEachScreen) {
     EXPECT_EQ(Screen_row(run.snapshot("closed"), 5), "Hello") << hotkey;  // the reader again
   }
 }
+
+// The packet screen's help says what "Cut spaces from replies" does to a
+// reply: the quoted lines lose their leading blanks.
+TEST(SetupScreens, HelpSaysWhatCutSpacesDoes) {
+  SetupRun run;
+  run.open("t_packet");
+  run.keys().type("<F1><End>");
+  run.keys().snap("help");
+  run.keys().type("<Esc><Esc>");
+  run.start();
+  const std::string help = Screen_text(run.snapshot("help"));
+  EXPECT_NE(help.find("Cut spaces from replies  remove the leading blanks of quoted lines"), std::string::npos)
+      << help;
+  EXPECT_EQ(help.find("trailing"), std::string::npos);
+}
