@@ -120,8 +120,11 @@ std::string Packet_row(const PacketListEntry& e) {
   Insert(row, 27, e.Date.str());
   Insert(row, 38, Right_aligned(std::to_string(e.FromCount), 2) + "/");
   Insert(row, 41, std::to_string(e.ToCount));
+  // Closing marks the message the reader stopped on as read, so one read
+  // message tells nothing, unless the packet has no other.
   long percent = 0;
-  if (e.MessageCount != 0 && e.ReadCount > 1) percent = std::lround(e.ReadCount * 100.0 / e.MessageCount);
+  bool read_some = e.ReadCount > 1 || (e.ReadCount == 1 && e.MessageCount == 1);
+  if (e.MessageCount != 0 && read_some) percent = std::lround(e.ReadCount * 100.0 / e.MessageCount);
   Insert(row, 45, Right_aligned(std::to_string(percent), 3) + "%");
   Insert(row, 51, e.BbsName.str().substr(0, 26));
   return row;

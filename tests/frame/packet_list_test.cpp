@@ -10,6 +10,8 @@
 #include "host/headless_backend.h"
 #include "records/packet_info.h"
 #include "state/config_record.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,7 +39,7 @@ TEST(PacketList, RowsAndTheReadPercentage) {
     const char* percent;
   };
   for (Case c : {Case{40, 1, "  0%"}, Case{40, 30, " 75%"}, Case{40, 40, "100%"}, Case{0, 5, "  0%"},
-                 Case{3, 2, " 67%"}}) {
+                 Case{3, 2, " 67%"}, Case{1, 1, "100%"}, Case{1, 0, "  0%"}}) {
     std::string row = Packet_row(Entry("MYBBS.000", 12345, c.messages, c.read));
     EXPECT_EQ(row.size(), 80u);
     EXPECT_EQ(row.substr(0, 60), std::string("   MYBBS    000  12345    21.3.1999   2/3   ") + c.percent + "  Test BBS  ")
@@ -91,4 +93,25 @@ TEST(PacketList, SortOrders) {
   EXPECT_EQ(list[0].ShownName.str(), "ABC      001");
   ASSERT_EQ(::chdir(before.c_str()), 0);
   Set_backend(nullptr);
+}
+
+// A packet of one message is read as soon as it is opened: closed again, it
+// shows 100% in the list.
+TEST(PacketList, OneMessageReadAndClosedShowsAllRead) {
+  TempDir home;
+  Prepare_home(home.path());
+  PacketBuilder p;
+  p.bbs("Solo BBS", "SOLO").conference(0, "Main").message({.Subject = "Only", .Text = "The only message"});
+  ASSERT_TRUE(Archive_packet(p, home.file("PACKET/SOLO.000")));
+  HeadlessRun run(home.path());
+  run.keys().snap("before");
+  run.keys().type("<Enter>");
+  run.keys().snap("reader");
+  run.keys().type("<A-x>");
+  run.keys().snap("after");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Screen_row(run.snapshot("before"), 8).substr(37, 30), " 0/0     0%  Unknown BBS");
+  EXPECT_EQ(Screen_row(run.snapshot("reader"), 4), " Subject: Only");
+  EXPECT_EQ(Screen_row(run.snapshot("after"), 8).substr(37, 30), " 0/0   100%  Solo BBS");
 }
