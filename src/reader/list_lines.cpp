@@ -32,11 +32,13 @@ void Insert_field(std::string& line, int column, const std::string& field) {
 }
 
 // Fields go in from the left, so one longer than its gap pushes its tail
-// behind the next field.
+// behind the next field; the first is cut to fit its gap, as in the
+// message list, however long the number and the conference name.
 std::string Entry_line(const PersonalEntry& entry) {
   std::string line(EntryLineWidth, ' ');
-  Insert_field(line, 1, "#" + std::to_string(entry.Number) + " (" + std::to_string(entry.Conference) + " " +
-                            Conference_name(entry.Conference).substr(0, 20) + ")");
+  std::string first = "#" + std::to_string(entry.Number) + " (" + std::to_string(entry.Conference) + " " +
+                      Conference_name(entry.Conference);
+  Insert_field(line, 1, first.substr(0, 20) + ")");
   Insert_field(line, 23, (entry.From.str() + " => " + entry.To.str()).substr(0, 30));
   Insert_field(line, 54, "S: " + entry.Subject.str().substr(0, 20));
   line.resize(EntryLineWidth);

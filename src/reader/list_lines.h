@@ -14,8 +14,9 @@
 // the right; past the end it is appended.
 void Insert_field(std::string& line, int column, const std::string& field);
 
-// "#" + number + " (" + conference + " " + name + ")", from + " => " + to and
-// "S: " + subject at columns 1, 23 and 54 of a 75-character line.
+// "#" + number + " (" + conference + " " + name cut to 20 + ")", from +
+// " => " + to and "S: " + subject at columns 1, 23 and 54 of a 75-character
+// line.
 std::string Entry_line(const PersonalEntry& entry);
 
 // The entry of message i from its header block; blank fields when the

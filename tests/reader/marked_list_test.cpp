@@ -60,3 +60,19 @@ TEST(MarkedList, UnmarkingTheOnlyMarkEndsTheList) {
   EXPECT_EQ(MessageFlags[3] & FlagMarked, 0);
   EXPECT_EQ(Reader.CurrentMessage, 2);
 }
+
+// A seven-digit number and a long conference name stay within the first
+// column: the writer still starts at column 23.
+TEST(MarkedList, LongFirstFieldIsCutToItsColumn) {
+  PacketBuilder p;
+  p.conference(123, "A Very Long Conference Name");
+  p.message({.Conference = 123, .From = "WRITER", .To = "ALL", .Subject = "Hello", .Number = "1234567"});
+  ReaderRun run(p);
+  MessageFlags[0] = FlagMarked;
+  run.keys().type("m");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("list"), 8).substr(4, 61),
+            "#1234567 (123 A Very) WRITER => ALL                  S: Hello");
+}

@@ -37,3 +37,18 @@ TEST(PersonalList, WithoutPersonalMailANoticeComesUp) {
   EXPECT_EQ(Screen_row(run.snapshot("back"), 9), "");
   EXPECT_EQ(Reader.CurrentMessage, 0);
 }
+
+// A seven-digit number and a long conference name stay within the first
+// column: the writer still starts at column 23.
+TEST(PersonalList, LongFirstFieldIsCutToItsColumn) {
+  PacketBuilder p;
+  p.conference(123, "A Very Long Conference Name").user("JOHN SMITH");
+  p.message({.Conference = 123, .From = "Writer", .To = "John Smith", .Subject = "Hello", .Number = "1234567"});
+  ReaderRun run(p);
+  run.keys().type("p");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("list"), 8).substr(4, 61),
+            "#1234567 (123 A Very) Writer => John Smith           S: Hello");
+}
