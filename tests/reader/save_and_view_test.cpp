@@ -3,6 +3,7 @@
 // screen with its limits and scrolling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "reader/reader_state.h"
@@ -65,6 +66,32 @@ TEST(SaveMessage, CommandWithoutANameWritesMessageTxt) {
   run.start();
   EXPECT_EQ(Screen_row(run.snapshot("saved"), 25), "Message saved to message.txt");
   EXPECT_EQ(Read_file(run.home() + "/message.txt"), First_saved);
+}
+
+// A file name is the whole rest of the command line, blanks inside it too;
+// a ";" of a macro line still ends the command.
+TEST(SaveMessage, TheNameIsTheRestOfTheLine) {
+  struct Case {
+    const char* keys;
+    const char* file;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"<Tab>save my notes.txt<Enter>", "my notes.txt", "Message saved to my notes.txt"},
+      {"<Tab>save   two  blanks.txt  <Enter>", "two  blanks.txt", "Message saved to two  blanks.txt"},
+      {"smy notes.txt<Enter>", "my notes.txt", "Message saved to my notes.txt"},
+      {"<Tab>save my notes.txt;echo next<Enter>", "my notes.txt", "next"},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run(Two_messages());
+    run.keys().type(c.keys);
+    run.keys().snap("saved");
+    run.start();
+    EXPECT_EQ(Screen_row(run.snapshot("saved"), 25), c.status) << c.keys;
+    EXPECT_EQ(Read_file(run.home() + "/" + c.file), First_saved) << c.keys;
+    EXPECT_FALSE(std::filesystem::exists(run.home() + "/my")) << c.keys;
+    EXPECT_FALSE(std::filesystem::exists(run.home() + "/two")) << c.keys;
+  }
 }
 
 TEST(SaveMessage, FileErrorSavesNothing) {
@@ -160,6 +187,18 @@ TEST(ViewTextFile, ShowsTheFileOverTheWholeScreenAndGivesTheMessageBack) {
   EXPECT_EQ(Screen_row(b, 5), "Line one");
   EXPECT_EQ(Config.TextTop, 5);
   EXPECT_EQ(Config.TextRows, 20);
+}
+
+TEST(ViewTextFile, TheNameIsTheRestOfTheLine) {
+  ReaderRun run(Two_messages());
+  Write_file(run.home() + "/my notes.txt", "With a blank in its name\n");
+  Write_file(run.home() + "/my", "Only the first word\n");
+  run.keys().type("<Tab>view my notes.txt<Enter>");
+  run.keys().snap("view");
+  run.keys().type("<Esc>");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("view"), 1), "* File: < my notes.txt >");
+  EXPECT_EQ(Screen_row(run.snapshot("view"), 2), "With a blank in its name");
 }
 
 TEST(ViewTextFile, LimitsAndScrolling) {
