@@ -43,8 +43,7 @@ void Flip(uint8_t& flag) { flag = flag ? 0 : 1; }
 // A number typed at column 52 of line i's row, limited to maximum.
 void Number_into(int i, int length, uint16_t maximum, uint8_t& setting) {
   uint16_t number = 0;
-  if (Typed_number(Number_field(52, DialogTop + 2 + i, length), number))
-    setting = static_cast<uint8_t>(number > maximum ? maximum : number);
+  if (Typed_number(Number_field(52, DialogTop + 2 + i, length), maximum, number)) setting = static_cast<uint8_t>(number);
 }
 
 bool Edit(int i) {

@@ -90,9 +90,10 @@ void Resort_messages() {
   Load_message();
 }
 
-// A number typed at column 48 of line i's row; false when nothing usable was typed.
-bool Number_at(int i, int length, uint16_t& value) {
-  return Typed_number(Number_field(48, DialogTop + 2 + i, length), value);
+// A number typed at column 48 of line i's row, limited to maximum; false
+// when nothing usable was typed.
+bool Number_at(int i, int length, uint16_t maximum, uint16_t& value) {
+  return Typed_number(Number_field(48, DialogTop + 2 + i, length), maximum, value);
 }
 
 bool Edit(int i) {
@@ -101,7 +102,8 @@ bool Edit(int i) {
     case 0: Config.PacketSortKey = static_cast<uint8_t>(Config.PacketSortKey >= 7 ? 0 : Config.PacketSortKey + 1); break;
     case 1: Resort_messages(); return true;
     case 2:
-      if (Number_at(i, 5, number)) BbsRecord.BbsMessagesWritten = number;
+      // Any count but 65535, which stands for no answer.
+      if (Number_at(i, 5, 65534, number)) BbsRecord.BbsMessagesWritten = number;
       break;
     case 3: Flip(Config.StripRe); break;
     case 4: CommandInterpreter("netstrip"); return true;
@@ -112,10 +114,10 @@ bool Edit(int i) {
     case 9: Flip(Config.MarginInReplies); break;
     case 10: Flip(Config.CutSpacesFromReplies); break;
     case 11:
-      if (Number_at(i, 2, number)) BbsRecord.BbsMaxQuoteLength = static_cast<uint8_t>(number > 80 ? 80 : number);
+      if (Number_at(i, 2, 80, number)) BbsRecord.BbsMaxQuoteLength = static_cast<uint8_t>(number);
       break;
     default:
-      if (Number_at(i, 5, number)) BbsRecord.BbsEmailArea = number > 32768 ? 32768 : number;
+      if (Number_at(i, 5, 32768, number)) BbsRecord.BbsEmailArea = number;  // 32768: off
       break;
   }
   return false;

@@ -1,5 +1,6 @@
 #include "setup/setting_screen.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "reader/reader_screen.h"
@@ -26,12 +27,17 @@ void Draw_frame(const SettingScreen& screen) {
 
 }  // namespace
 
-bool Typed_number(const std::string& text, uint16_t& value) {
+// A number past 16 bits would wrap into some other value (70000 into 4464):
+// it is refused, not taken for the line's limit.
+bool Typed_number(const std::string& text, uint16_t maximum, uint16_t& value) {
   int32_t number = 0;
   if (!Read_number(text, number) || number < 0) return false;
-  uint16_t typed = static_cast<uint16_t>(number & 0xFFFF);
-  if (typed == 65535) return false;
-  value = typed;
+  if (number > 65535) {
+    Show_status(text + " is too large a number; the setting keeps its value.");
+    return false;
+  }
+  if (number == 65535) return false;
+  value = static_cast<uint16_t>(std::min<int32_t>(number, maximum));
   return true;
 }
 

@@ -3,6 +3,7 @@
 // Space too) to change the highlighted setting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SettingScreen {
@@ -19,6 +20,8 @@ struct SettingScreen {
 
 void Run_setting_screen(const SettingScreen& screen);
 
-// The number typed into a Number_field as a 16-bit value; false when the
-// text is no number or the field was left with Esc (65535).
-bool Typed_number(const std::string& text, uint16_t& value);
+// The number typed into a Number_field for a setting that goes up to
+// maximum; a larger number takes the maximum. False when the setting keeps
+// its value: no number, the field left with Esc (65535), or a number past
+// 65535, which the status row refuses.
+bool Typed_number(const std::string& text, uint16_t maximum, uint16_t& value);

@@ -56,6 +56,19 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+std::string File_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// width bytes of a record from offset, as a little-endian number.
+uint32_t Stored(const std::string& record, std::size_t offset, int width) {
+  uint32_t value = 0;
+  for (int k = width - 1; k >= 0; --k)
+    value = value << 8 | static_cast<uint8_t>(record.at(offset + static_cast<std::size_t>(k)));
+  return value;
+}
+
 }  // namespace
 
 TEST(SetupScreens, SortPacketsByStepsThroughEveryNameAndWraps) {
@@ -107,6 +120,79 @@ TEST(SetupScreens, NumberLinesKeepTheirLimits) {
   EXPECT_EQ(Program.ScreensaverDelayTicks.load(), 10920);
   EXPECT_EQ(Config.AutoscrollDelay, 100);
   EXPECT_EQ(Trimmed(Cells(run.snapshot("misc"), DialogTop + 8, 22, 38)), "Autoscroll delay (1/10 sec) : 100");
+}
+
+// Every number line of the settings screens: a number past the line's
+// limit takes the limit, one past 65535 is refused with a word in the status
+// row and the setting keeps its value, in memory and in its file.
+TEST(SetupScreens, NumbersPastTheLimitTakeItAndPast65535AreRefused) {
+  const std::string refused = " is too large a number; the setting keeps its value.";
+  struct Case {
+    const char* screen;  // "t_packet" or "t_misc"
+    int line;
+    const char* typed;
+    bool bbs;  // stored in the BBS's .inf, else in zantrel.cnf
+    std::size_t offset;
+    int width;
+    uint32_t stored;
+    const char* shown;
+    bool refuses;
+  };
+  const Case cases[] = {
+      {"t_packet", 2, "99999", true, offsetof(BbsRecordData, BbsMessagesWritten), 4, 12,
+       "Messages written to BBS : 12", true},
+      {"t_packet", 2, "65534", true, offsetof(BbsRecordData, BbsMessagesWritten), 4, 65534,
+       "Messages written to BBS : 65534", false},
+      {"t_packet", 2, "65535", true, offsetof(BbsRecordData, BbsMessagesWritten), 4, 12,
+       "Messages written to BBS : 12", false},
+      {"t_packet", 11, "99", true, offsetof(BbsRecordData, BbsMaxQuoteLength), 1, 80,
+       "Maximum quote length (B): 80", false},
+      {"t_packet", 12, "70000", true, offsetof(BbsRecordData, BbsEmailArea), 2, 5, "Email area number (B)   : 5", true},
+      {"t_packet", 12, "65534", true, offsetof(BbsRecordData, BbsEmailArea), 2, 32768,
+       "Email area number (B)   : off", false},
+      {"t_packet", 12, "32767", true, offsetof(BbsRecordData, BbsEmailArea), 2, 32767,
+       "Email area number (B)   : 32767", false},
+      {"t_misc", 0, "25", false, offsetof(ConfigRecord, ScreensaverDelayMinutes), 1, 10,
+       "Screensaver delay in min    : 10", false},
+      {"t_misc", 6, "70000", false, offsetof(ConfigRecord, AutoscrollDelay), 1, 7, "Autoscroll delay (1/10 sec) : 7",
+       true},
+      {"t_misc", 6, "65534", false, offsetof(ConfigRecord, AutoscrollDelay), 1, 100,
+       "Autoscroll delay (1/10 sec) : 100", false},
+      {"t_misc", 7, "99999", false, offsetof(ConfigRecord, AutoscrollRows), 1, 4, "Autoscroll rows to wait     : 4",
+       true},
+      {"t_misc", 7, "250", false, offsetof(ConfigRecord, AutoscrollRows), 1, 100, "Autoscroll rows to wait     : 100",
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.screen) + " line " + std::to_string(c.line) + ": " + c.typed;
+    SetupRun run;
+    BbsRecord.BbsMessagesWritten = 12;
+    BbsRecord.BbsMaxQuoteLength = 70;
+    BbsRecord.BbsEmailArea = 5;
+    Config.ScreensaverDelayMinutes = 3;
+    Config.AutoscrollDelay = 7;
+    Config.AutoscrollRows = 4;
+    run.open(c.screen);
+    for (int k = 0; k < c.line; ++k) run.keys().type("<Down>");
+    run.keys().type(std::string("<Enter>") + c.typed + "<Enter>");
+    run.keys().snap("typed");
+    run.keys().type("<Esc>");
+    run.start();
+
+    const VideoMemory& screen = run.snapshot("typed");
+    EXPECT_EQ(Trimmed(Cells(screen, DialogTop + 2 + c.line, 22, 38)), c.shown) << name;
+    EXPECT_EQ(Screen_row(screen, 25) == c.typed + refused, c.refuses) << name << ": " << Screen_row(screen, 25);
+    std::string record;
+    if (c.bbs) {
+      ASSERT_EQ(Save_bbs_record(run.home() + "/TEST.inf"), 0);
+      record = File_bytes(run.home() + "/TEST.inf");
+    } else {
+      Save_config();
+      record = File_bytes(Config.ProgramDir.str() + "/zantrel.cnf");
+      ASSERT_EQ(record.size(), ConfigFileSize) << name;
+    }
+    EXPECT_EQ(Stored(record, c.offset, c.width), c.stored) << name;
+  }
 }
 
 TEST(SetupScreens, ChangingTheMessageOrderKeepsTheMessageAndItsFlags) {
