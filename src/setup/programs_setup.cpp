@@ -2,6 +2,7 @@
 // default signature file and the archivers, each typed into a field.
 #include <string>
 
+#include "reader/reader_screen.h"
 #include "setup/setting_screen.h"
 #include "setup/setup_screens.h"
 #include "state/config_record.h"
@@ -50,9 +51,17 @@ std::string Line(int i) {
   return line.size() < 54 ? Pad_text(line, 54) : line;
 }
 
+// The archiver command lines take their whole capacity: the Linux ones are
+// longer than 32 characters.
+int Field_length(int i) { return Lines[i].Archiver >= 0 ? 40 : 32; }
+
 bool Edit(int i) {
-  Store(i, Text_field(35, DialogTop + 2 + i, 32, Value(i)));
-  return false;
+  Store(i, Text_field(35, DialogTop + 2 + i, Field_length(i), Value(i)));
+  if (Field_length(i) == 32) return false;
+  // The longer field runs past the window's right edge: what it covered
+  // there is drawn again.
+  Redraw_screen();
+  return true;
 }
 
 }  // namespace

@@ -233,6 +233,48 @@ TEST(SetupScreens, ProgramsAndDirsTakesOnlyEnterAndCutsLongLines) {
   EXPECT_EQ(Config.DownloadDir, "/srv/mail");
 }
 
+// Each archiver line takes as many characters as its record holds (40), so
+// a default command line that fills 32 characters can still be lengthened.
+TEST(SetupScreens, ArchiverLinesTakeTheirWholeCapacity) {
+  const int archivers[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // lines 4 to 11
+  const std::string typed = " " + std::string(44, 'z');
+  SetupRun run;
+  std::string defaults[8];
+  for (int k = 0; k < 8; ++k) defaults[k] = Config.ArchiverCommands[archivers[k]].str();
+  ASSERT_GE(defaults[1].size(), 32u);  // ZIP decompressor
+  run.keys().snap("reader");
+  run.open("t_programs");
+  run.keys().type("<Down><Down><Down><Down>");
+  for (int k = 0; k < 8; ++k) {
+    run.keys().type("<Enter><End>" + typed);
+    if (k == 1) run.keys().snap("typing");
+    run.keys().type("<Enter>");
+    if (k == 1) run.keys().snap("typed");
+    run.keys().type("<Down>");
+  }
+  run.keys().type("<Esc>");
+  run.start();
+
+  const int row = DialogTop + 2 + 5;
+  const std::string zip = (defaults[1] + typed).substr(0, 40);
+  EXPECT_EQ(Cells(run.snapshot("typing"), row, 35, 40), zip);
+  // Shown cut to 60 characters with its label; the field's last cell, past
+  // the window, shows the reader again.
+  const VideoMemory& after = run.snapshot("typed");
+  EXPECT_EQ(Cells(after, row, 14, 60), ("ZIP decompressor   : " + zip).substr(0, 60));
+  EXPECT_EQ(after.at(74, row).Char, run.snapshot("reader").at(74, row).Char);
+  EXPECT_EQ(after.at(74, row).Attr, run.snapshot("reader").at(74, row).Attr);
+  EXPECT_EQ(Cells(after, row + 1, 68, 1), "\xB3");  // the window's edge
+
+  Save_config();
+  const std::string cnf = File_bytes(Config.ProgramDir.str() + "/zantrel.cnf");
+  ASSERT_EQ(cnf.size(), ConfigFileSize);
+  for (int k = 0; k < 8; ++k) {
+    const std::size_t at = offsetof(ConfigRecord, ArchiverCommands) + 41 * static_cast<std::size_t>(archivers[k]);
+    EXPECT_EQ(cnf.substr(at, 41), std::string(1, '\x28') + (defaults[k] + typed).substr(0, 40)) << "line " << 4 + k;
+  }
+}
+
 TEST(SetupScreens, MacroNamesAndTheFunctionKeyLines) {
   const std::pair<const char*, const char*> names[] = {
       {"sig", "@SIG@"}, {"@sig", "@SIG@"}, {"ABCDEFGHIJK", "@ABCDEFGHIJ@"}, {"abcdefghijkl", "@ABCDEFGHIJ@"}, {"", ""},
