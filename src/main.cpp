@@ -13,6 +13,7 @@
 
 #include "frame/program.h"
 #include "host/dos_files.h"
+#include "host/fatal.h"
 #include "host/terminal_backend.h"
 #include "host/ticks.h"
 #include "state/program_state.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
     // The first argument that does not belong: "--help extra" names "extra".
     bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
-    std::fprintf(stderr, "zantrel: unknown argument %s\n", argv[known ? 2 : 1]);
+    std::fprintf(stderr, "zantrel: unknown argument %s\n", Printable_text(argv[known ? 2 : 1]).c_str());
     return Usage(stderr);
   }
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home, error);
     if (!Change_directory(home)) {
       std::fprintf(stderr, "zantrel: cannot change into the program directory %s: %s; set ZANTREL_HOME to another\n",
-                   home.c_str(), std::strerror(errno));
+                   Printable_text(home).c_str(), std::strerror(errno));
       return 1;
     }
   }
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   // first would only lose the answers.
   if (std::string problem = Unwritable_reason(); !problem.empty()) {
     std::fprintf(stderr, "zantrel: write in the program directory %s: %s; set ZANTREL_HOME to a writable directory\n",
-                 Current_directory().c_str(), problem.c_str());
+                 Printable_text(Current_directory()).c_str(), problem.c_str());
     return 1;
   }
 

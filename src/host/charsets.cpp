@@ -43,7 +43,8 @@ constexpr Fold Folds[] = {
 
 static_assert(std::is_sorted(std::begin(Folds), std::end(Folds), [](const Fold& a, const Fold& b) { return a.From < b.From; }));
 
-// The first character of bytes when it is well-formed; the bytes it takes, or 0.
+}  // namespace
+
 std::size_t Valid_char(std::string_view bytes, char32_t& c) {
   std::size_t used = Decode_utf8(bytes, c);
   if (used == 0 || c == 0xFFFD) return used == 3 && bytes.substr(0, 3) == "\xEF\xBF\xBD" ? 3 : 0;
@@ -51,8 +52,6 @@ std::size_t Valid_char(std::string_view bytes, char32_t& c) {
   if (c < Least[used] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
   return used;
 }
-
-}  // namespace
 
 bool Is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {

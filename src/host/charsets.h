@@ -3,8 +3,13 @@
 // written out as UTF-8 again for a reply to such a message.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The first character of bytes when it is well-formed: the bytes it takes
+// (c set), or 0.
+std::size_t Valid_char(std::string_view bytes, char32_t& c);
 
 // Well-formed UTF-8: shortest forms, no surrogates, at most U+10FFFF.
 bool Is_valid_utf8(std::string_view bytes);

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "host/cp437.h"
+#include "host/fatal.h"
 #include "host/key_decoder.h"
 
 // The only place that sees the terminal database; its capability-name
@@ -117,7 +118,7 @@ bool Term_is_xterm() {
 
 std::string Term_name() {
   const char* term = std::getenv("TERM");
-  return term && *term ? term : "(none)";
+  return term && *term ? Printable_text(term) : "(none)";
 }
 
 // A capability string, empty when the terminal lacks it.

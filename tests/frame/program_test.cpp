@@ -7,8 +7,11 @@
 
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/child_run.h"
 #include "support/headless_run.h"
+#include "support/home_setup.h"
 #include "support/temp_dir.h"
+#include "support/tmux_pane.h"
 
 namespace fs = std::filesystem;
 
@@ -82,4 +85,56 @@ TEST(Program, MissingProgramDirectoryStillReachesThePacketManager) {
   EXPECT_NE(run.console().find("Error: Program directory was not found. Executing anyway...\n"), std::string::npos);
   EXPECT_TRUE(run.snapshot("manager").CursorVisible == false);
   EXPECT_NE(Screen_text(run.snapshot("manager")).find("Zantrel 1.16"), std::string::npos);
+}
+
+namespace {
+
+// Names as a settings file or a shell may hold them, and how a line on the
+// terminal shows them.
+struct OutsideName {
+  const char* what;
+  std::string bytes;
+  std::string shown;
+};
+
+const OutsideName OutsideNames[] = {
+    {"title change", "\x1b]2;owned\x07", "\\x1b]2;owned\\x07"},
+    {"carriage return", "one\rtwo", "one\\x0dtwo"},
+    {"line feed and tab", "one\ntwo\tthree", "one\\x0atwo\\x09three"},
+    {"delete", "del\x7f", "del\\x7f"},
+    {"UTF-8 name", "Gr\xc3\xa4ns \xe2\x82\xac", "Gr\xc3\xa4ns \xe2\x82\xac"},
+    {"code page name", "\x84\x94\x86", "\\x84\\x94\\x86"},
+    {"C1 control in UTF-8", "csi\xc2\x9b", "csi\\xc2\\x9b"},
+};
+
+}  // namespace
+
+// A path from zantrel.cnf that the program cannot make.
+TEST(Program, ARunTimeErrorShowsControlBytesOfAPathEscaped) {
+  for (const OutsideName& name : OutsideNames) {
+    SCOPED_TRACE(name.what);
+    TempDir home;
+    const std::string temp = home.file("missing/") + name.bytes;
+    Prepare_home(home.path(), [&] { Config.TempDir = temp; });
+    ChildEnd end = Run_in_child(home.path(), [](HeadlessRun&) {});
+    EXPECT_EQ(end.ExitCode, 1);
+    EXPECT_EQ(end.Errors, "zantrel: create directory " + home.file("missing/") + name.shown +
+                              ": No such file or directory\n");
+  }
+}
+
+// What the user passes to the program comes back in its lines the same way.
+TEST(Program, ArgumentsAndTerminalNamesAreShownEscaped) {
+  for (const OutsideName& name : OutsideNames) {
+    SCOPED_TRACE(name.what);
+    TempDir home;
+    EXPECT_EQ(Output_of({"env", "ZANTREL_HOME=" + home.path(), ZANTREL_BINARY, name.bytes}),
+              "zantrel: unknown argument " + name.shown +
+                  "\nUsage: zantrel [--help | --version]\n"
+                  "An offline reader for QWK mail packets. It keeps zantrel.cnf and its mail in\n"
+                  "$ZANTREL_HOME when that is set; else in the current directory when it holds\n"
+                  "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n");
+    EXPECT_EQ(Output_of({"env", "ZANTREL_HOME=" + home.path(), "TERM=" + name.bytes, ZANTREL_BINARY}),
+              "zantrel: unknown terminal type " + name.shown + "\n");
+  }
 }
