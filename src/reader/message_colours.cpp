@@ -40,7 +40,7 @@ struct Sgr {
 
 }  // namespace
 
-bool Has_ansi_sequences(const std::string& text) { return text.find("\x1b[") != std::string::npos; }
+bool Has_ansi_sequences(std::string_view text) { return text.find("\x1b[") != std::string::npos; }
 
 std::string Take_ansi_colours(const std::string& text, uint8_t background, std::vector<uint16_t>& colours) {
   std::string out;

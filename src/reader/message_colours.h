@@ -7,13 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The colour of a byte that no sequence coloured: its line's own colour.
 constexpr uint16_t LineColour = 0xFFFF;
 
 // True when the text holds ESC "[".
-bool Has_ansi_sequences(const std::string& text);
+bool Has_ansi_sequences(std::string_view text);
 
 // The text without its escape sequences, and the colour (PC attribute, or
 // LineColour) of each byte left. A foreground without a background keeps

@@ -103,11 +103,14 @@ std::string Read_text_blocks(int32_t header_block, int32_t blocks) {
 
 // Hard wrap at 80 columns, TABs as one blank; returns the line counter L.
 // Colours given one per byte of raw come out one per byte of the text: an
-// inserted line end takes the colour of the byte after it.
+// inserted line end takes the colour of the byte after it. LineSources gets
+// where in raw each line begins.
 int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts,
                   std::vector<uint16_t>* colours = nullptr) {
   text.clear();
   text.reserve(raw.size() + raw.size() / WrapColumn + 1);
+  std::vector<int32_t>& sources = Reader.LineSources;
+  sources.assign(1, 0);
   std::vector<uint16_t> wrapped;
   if (colours) wrapped.reserve(colours->size() + colours->size() / WrapColumn + 1);
   int column = 0;
@@ -129,10 +132,12 @@ int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts
       if (c == LineEnd) {
         column = 0;
         ++lines;
+        sources.push_back(static_cast<int32_t>(i + 1));
       }
     } else {
       text += LineEnd;
       ++lines;
+      sources.push_back(static_cast<int32_t>(i));
       text += c;
       column = 1;
       if (coloured) wrapped.push_back((*colours)[i]);
@@ -151,15 +156,18 @@ bool Is_net_header(const std::string& line) {
 }
 
 // Rebuilds the text without net header lines; returns the new line counter.
+// LineSources keeps the sources of the lines kept.
 int32_t Strip_net_headers() {
   std::string& buffer = Reader.TextBuffer;
   const int32_t end = Reader.TextEnd;
   std::string copy = buffer.substr(0, static_cast<std::size_t>(end));
   std::fill(buffer.begin(), buffer.end(), ' ');
+  const std::vector<int32_t> sources = std::move(Reader.LineSources);
+  Reader.LineSources.clear();
   int32_t lines = 0;
   std::size_t out = 0;
   int32_t pos = 0;
-  while (pos < end) {
+  for (std::size_t k = 0; pos < end; ++k) {
     int32_t start = pos;
     while (pos < end && copy[static_cast<std::size_t>(pos)] != LineEnd) ++pos;
     if (pos >= end) break;  // a last line without its E3h is not shown
@@ -171,6 +179,7 @@ int32_t Strip_net_headers() {
     out += line.size();
     buffer[out++] = LineEnd;
     ++lines;
+    if (k < sources.size()) Reader.LineSources.push_back(sources[k]);
   }
   return lines + 1;
 }
@@ -426,6 +435,23 @@ void Render_message() {
   Find_position_in_area();
 
   Color_lines();
+}
+
+int32_t Shown_text_offset(int32_t text_offset) {
+  const std::vector<int32_t>& sources = Reader.LineSources;
+  auto after = std::upper_bound(sources.begin(), sources.end(), text_offset);
+  if (after == sources.begin()) return 0;
+  const std::size_t line = static_cast<std::size_t>(after - sources.begin()) - 1;
+  const std::string& buffer = Reader.TextBuffer;
+  std::size_t start = 0;
+  for (std::size_t j = 0; j < line; ++j) {
+    std::size_t end = buffer.find(LineEnd, start);
+    if (end == std::string::npos) return Reader.TextEnd;
+    start = end + 1;
+  }
+  std::size_t end = std::min(buffer.find(LineEnd, start), buffer.size());
+  std::size_t into = static_cast<std::size_t>(text_offset - sources[line]);
+  return static_cast<int32_t>(start + std::min(into, end - start));
 }
 
 void Load_message() {

@@ -4,12 +4,18 @@
 // header strings of MessageView, and one colour per line in LineColors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Renders Reader.CurrentMessage and redraws the whole reader screen.
 void Load_message();
 // Only the rendering: TextBuffer, LineColors and MessageView, nothing drawn.
 void Render_message();
+
+// Where a byte of the message's text as read (in CP437, colour sequences
+// taken out) stands in TextBuffer; a byte of a line not shown stands at the
+// end of the shown line before it.
+int32_t Shown_text_offset(int32_t text_offset);
 
 // Colours every line of TextBuffer, plus 50 normal entries for the empty
 // rows below the text; other screens call it for their own texts too.

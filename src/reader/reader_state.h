@@ -52,6 +52,9 @@ struct ReaderStateData {
   // The colour of each TextBuffer byte of a message in ANSI colour (a PC
   // attribute, or LineColour for its line's own); empty for other messages.
   std::vector<uint16_t> CharColors;
+  // Where each line of TextBuffer begins in the message's text as read
+  // (in CP437, colour sequences taken out): the search's offsets.
+  std::vector<int32_t> LineSources;
   MessageViewData MessageView;
 
   DosFile MessagesFile;  // messages.dat in TempDir, open while the reader runs

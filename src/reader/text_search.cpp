@@ -1,7 +1,9 @@
 // The search reads messages.dat one message at a time, header then text,
 // through a read-ahead buffer, and looks at a term's first and last
 // characters, sixteen places at a time, before it compares the whole term.
-// Only blanks and the E3h line end separate whole words.
+// Only blanks and the E3h line end separate whole words. A text is searched
+// as the reader shows its letters: in CP437, and without the colour
+// sequences of ANSI colour, so a match lies in the text the reader wraps.
 #include "reader/text_search.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/message_colours.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
 #include "reader/reader_screen.h"
@@ -29,8 +32,6 @@
 namespace {
 
 constexpr std::size_t TermCapacity = 80;
-// The reader breaks text lines at this column.
-constexpr int WrapColumn = 80;
 
 // messages.dat read ahead in large pieces: a packet's messages lie one after
 // the other, so almost every message comes out of the buffer.
@@ -230,21 +231,6 @@ TermMatch Match_term(const Term& term, const QwkHeader& header, int32_t block, s
   return {at >= 0, at};
 }
 
-// Where a text offset lands once the reader has broken the lines at 80 columns.
-int32_t Shown_offset(std::string_view text, int32_t offset) {
-  int32_t breaks = 0;
-  int column = 0;
-  for (int32_t k = 0; k < offset && static_cast<std::size_t>(k) < text.size(); ++k) {
-    if (column < WrapColumn || text[static_cast<std::size_t>(k)] == QwkLineEnd) {
-      column = text[static_cast<std::size_t>(k)] == QwkLineEnd ? 0 : column + 1;
-    } else {
-      ++breaks;
-      column = 1;
-    }
-  }
-  return offset + breaks;
-}
-
 }  // namespace
 
 SearchResult Search_messages(const std::string& text, int32_t first, bool whole_words, bool case_sensitive) {
@@ -264,13 +250,20 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
     if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
     if (messages.out_of_memory()) {
       Message_box("Out of memory!");
-      return {-1, 0, 0};
+      return {-1, 0};
     }
     // A UTF-8 or Latin-1 text is searched in the letters the reader shows.
     std::string shown;
     if (const TextCharset charset = Charset_of(Long_header(block)); charset != TextCharset::Cp437) {
       shown = Text_in_cp437(body, charset);
       body = shown;
+    }
+    // So is a text in ANSI colour: without its colour sequences.
+    std::string plain;
+    if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
+      std::vector<uint16_t> colours;
+      plain = Take_ansi_colours(std::string(body), 0, colours);
+      body = plain;
     }
 
     TermMatch one = Match_term(q.Terms[0], header, block, body, q);
@@ -282,9 +275,9 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
                                                : one.Matched || two.Matched;
     if (!found || Is_skipped(i)) continue;
     int32_t locate = two.TextOffset >= 0 ? two.TextOffset : std::max(one.TextOffset, 0);
-    return {i, locate, Shown_offset(body, locate)};
+    return {i, locate};
   }
-  return {-1, 0, 0};
+  return {-1, 0};
 }
 
 void Run_search(const std::string& typed) {
@@ -295,7 +288,7 @@ void Run_search(const std::string& typed) {
     Redraw_screen();
     return;
   }
-  SearchResult result{-1, 0, 0};
+  SearchResult result{-1, 0};
   if (Reader.CurrentMessage < static_cast<int32_t>(Packet.MessageCount) - 1)
     result = Search_messages(text, Reader.CurrentMessage + 1, Config.SearchWholeWords != 0,
                              Config.SearchCaseSensitive != 0);
@@ -309,8 +302,9 @@ void Run_search(const std::string& typed) {
   Load_message();
   if (Config.SearchLocate == 1 && result.Locate > 0 && Reader.LineCount > Config.TextRows) {
     // Down until the top line starts at or past the match, then one back.
+    const int32_t match = Shown_text_offset(result.Locate);
     int32_t previous = -1;
-    while (Reader.TopOffset < result.ShownLocate && Reader.TopOffset != previous) {
+    while (Reader.TopOffset < match && Reader.TopOffset != previous) {
       previous = Reader.TopOffset;
       Scroll_down(1);
     }

@@ -6,9 +6,10 @@
 #include <string>
 
 struct SearchResult {
-  int32_t Message;      // -1 when nothing was found
-  int32_t Locate;       // offset of the match in the message's text; 0 for a header match
-  int32_t ShownLocate;  // the same place in the text as the reader shows it, wrapped
+  int32_t Message;  // -1 when nothing was found
+  // Offset of the match in the message's text as read (in CP437, colour
+  // sequences taken out); 0 for a match in the header.
+  int32_t Locate;
 };
 
 // Searches messages first .. last for text, which may carry the options

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
 #include "records/message_flags.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
@@ -133,4 +134,86 @@ TEST(TextSearch, LocatesTheMatchInALongMessage) {
   EXPECT_EQ(rows[2], "line 59");
   EXPECT_EQ(rows[3], "needle");
   EXPECT_EQ(Reader.CurrentMessage, 4);
+}
+
+namespace {
+
+// A packet of one message before the one to search, then `text`.
+PacketBuilder One_after(const std::string& text) {
+  PacketBuilder p;
+  p.conference(0, "Main").message({.Text = "nothing here"}).message({.Text = text});
+  return p;
+}
+
+}  // namespace
+
+// The search reads a message in ANSI colour as the reader shows it: its
+// text without the colour sequences, unless "ansi" shows them.
+TEST(TextSearch, FindsTheTextOfAColouredMessageWithoutItsColourCodes) {
+  const std::string coloured = "a \x1b[31mred \x1b[1;33mline\x1b[0m here\nplain";
+  struct Case {
+    const char* Keys;
+    bool Found;
+  };
+  const Case cases[] = {
+      {"<Tab>z red line<Enter>", true},
+      {"<Tab>z /W red line here<Enter>", true},
+      {"<Tab>z 33m<Enter>", false},
+      {"<Tab>z [31m<Enter>", false},
+      {"<Tab>ansi<Enter><Tab>z 33m<Enter>", true},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run(One_after(coloured));
+    Reader.AnsiOff = 0;  // "ansi" holds for the program run
+    auto o = Run_searches(run, {c.Keys});
+    ASSERT_EQ(o.size(), 1u) << c.Keys;
+    EXPECT_EQ(o[0].Message, c.Found ? 1 : 0) << c.Keys;
+    EXPECT_EQ(o[0].NotFound, !c.Found) << c.Keys;
+  }
+  Reader.AnsiOff = 0;
+}
+
+// "Locate searches" brings the line of the match to the top of the text
+// area in a message in ANSI colour and in one whose net header lines are
+// taken out, as in a plain message.
+TEST(TextSearch, LocatesTheMatchInTheTextAsShown) {
+  auto text = [](bool colour, int headers) {
+    std::string t;
+    for (int k = 0; k < headers; ++k) t += (k % 2 ? "Path: a!b!c!d!e!f!g\n" : "Newsgroups: alt.test.group\n");
+    for (int k = 1; k < 100; ++k) {
+      std::string line = k == 60 ? "find the needle here" : "line " + std::to_string(k);
+      t += (colour ? "\x1b[1;3" + std::to_string(k % 8) + "m" + line + "\x1b[0m" : line) + "\n";
+    }
+    return t;
+  };
+  struct Case {
+    const char* Name;
+    bool Colour;
+    int Headers;
+    uint8_t Strip;
+  };
+  const Case cases[] = {
+      {"plain", false, 0, 0},
+      {"coloured", true, 0, 0},
+      {"net headers stripped", false, 40, 1},
+      {"coloured, net headers stripped", true, 40, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ReaderRun run(One_after(text(c.Colour, c.Headers)));
+    Reader.AnsiOff = 0;
+    Config.SearchLocate = 1;
+    BbsRecord.BbsStripNetHeaders = c.Strip;
+    std::vector<std::string> rows;
+    run.keys().type("<Tab>z needle<Enter>");
+    run.keys().call([&run, &rows] {
+      rows.push_back(Screen_row(run.screen(), 5));
+      rows.push_back(Screen_row(run.screen(), 6));
+    });
+    run.start();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "find the needle here");
+    EXPECT_EQ(rows[1], "line 61");
+    EXPECT_EQ(Reader.CurrentMessage, 1);
+  }
 }
