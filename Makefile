@@ -1,4 +1,5 @@
-# make run: install what is missing, build, start Zantrel in ./demo-home
+# make run: install what is missing, build the program and the demo home's
+#   maker (nothing else), start Zantrel in ./demo-home
 # make install (PREFIX=/usr/local), make deb: the program as users install it
 # make test: install what is missing, build, then run every test in a plain
 #   and a sanitizer build, and every fuzz target for a few seconds
@@ -17,7 +18,8 @@ build:
 
 run:
 	./scripts/install-deps.sh
-	$(MAKE) build
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ninja -C build zantrel demo_home
 	./scripts/make-demo-home.sh demo-home build
 	ZANTREL_HOME="$(CURDIR)/demo-home" ./build/zantrel
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/process.h"
 #include "support/child_run.h"
@@ -17,6 +19,22 @@ TEST(ReadmeCommands, RunAndTestInstallWhatIsMissingFirst) {
     std::string commands = Command_output("make -s -n -C " + Shell_quote(ZANTREL_SOURCE_DIR) + " " + target + " 2>&1");
     EXPECT_EQ(commands.substr(0, commands.find('\n')), "./scripts/install-deps.sh") << target << ":\n" << commands;
   }
+}
+
+// The build lines of each command: `make run` builds the program and the
+// demo home's maker only, `make test` builds everything.
+std::vector<std::string> Ninja_lines(const char* target) {
+  std::string commands = Command_output("make -s -n -C " + Shell_quote(ZANTREL_SOURCE_DIR) + " " + target + " 2>&1");
+  std::vector<std::string> lines;
+  std::istringstream in(commands);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ninja ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST(ReadmeCommands, RunBuildsTheProgramAloneAndTestBuildsEverything) {
+  EXPECT_EQ(Ninja_lines("run"), (std::vector<std::string>{"ninja -C build zantrel demo_home"}));
+  EXPECT_EQ(Ninja_lines("test"), (std::vector<std::string>{"ninja -C build", "ninja -C build-asan"}));
 }
 
 // The demo packet lets a new user try what the README describes: paging,
