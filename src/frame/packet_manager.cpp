@@ -1,11 +1,13 @@
 // The packet manager: the list of stored packets the program starts in and
 // comes back to, with opening, deleting, fetching new packets, help, the
-// shell and quitting. One call is one pass; "restart" starts it over.
+// shell, the Setup screens and quitting. One call is one pass; "restart"
+// starts it over.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "frame/dos_shell.h"
+#include "frame/manager_setup.h"
 #include "frame/open_packet.h"
 #include "frame/packet_import.h"
 #include "frame/packet_list.h"
@@ -52,9 +54,9 @@ void Draw_rows(const std::vector<PacketListEntry>& list) {
 void Draw_list_screen(const std::vector<PacketListEntry>& list) {
   Text_color(Config.ManagerHighlight);
   Text_background(Config.ManagerBg);
-  std::string help = "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet";
+  std::string help = "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup";
   for (int column = 1; column <= 80; ++column) Video.at(column, 25) = Cell{' ', TextAttr};
-  int start = 40 - static_cast<int>(help.size()) / 2;
+  int start = std::max(1, 40 - static_cast<int>(help.size()) / 2);
   for (std::size_t k = 0; k < help.size(); ++k)
     Video.at(start + static_cast<int>(k), 25) = Cell{static_cast<uint8_t>(help[k]), TextAttr};
   Text_color(Config.ManagerFg);
@@ -79,13 +81,17 @@ bool No_mail() {
   Write_centered("-- No mail --", 6);
   Write_centered("There are no mail packets to be read in PACKET directory.", 10);
   Write_centered("Press D to check download directory or anything else to quit.", 11);
+  Write_centered("Press S for setup or F1 for help.", 12);
   uint8_t key = Read_key();
-  if (key == 'd' && !Alt_pressed() && !Ctrl_pressed()) {
-    Check_downloads_window();
-    return true;
+  if (Alt_pressed() || Ctrl_pressed()) key = 0;
+  // A new user's way to put the directories right, or to read what to do.
+  switch (key) {
+    case 'd': Check_downloads_window(); return true;
+    case 's':
+    case 'S': Manager_setup_menu(); return true;
+    case Key::F1: Show_help(10); return true;
+    default: Program.QuitRequested = 1; return false;
   }
-  Program.QuitRequested = 1;
-  return false;
 }
 
 void Crash_notice() {
@@ -196,6 +202,7 @@ After Handle_key(uint8_t key, const std::vector<PacketListEntry>& list) {
     }
     case Key::Esc: Program.QuitRequested = 1; return After::End;
     case Key::F1: Show_help(10); return After::Restart;
+    case 's': Manager_setup_menu(); return After::Restart;
     default: return After::Redraw;
   }
 }

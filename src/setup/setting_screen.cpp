@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "reader/reader_screen.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/help_hook.h"
@@ -51,9 +50,9 @@ void Run_setting_screen(const SettingScreen& screen) {
     List_key(cursor, row, top, static_cast<uint16_t>(screen.Lines), static_cast<uint16_t>(screen.Lines), key);
     if (key == Key::Esc) break;
     if (key == Key::F1) {
-      // Help covers the reader too.
+      // The help viewer puts back the screen it covered, the reader's or
+      // the packet manager's.
       Open_help(Program.HelpContext);
-      Redraw_screen();
       Draw_frame(screen);
     } else if (key == Key::Enter || (screen.SpaceEdits && key == ' ')) {
       Text_color(Config.WindowHighlight);

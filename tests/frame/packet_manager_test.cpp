@@ -10,6 +10,7 @@
 #include "support/headless_run.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
+#include "ui/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ TEST(PacketManager, ImportOpenReadAndClose) {
   EXPECT_EQ(Row(list, 6), "   File name     Size       Date     Fr/To  Read  BBS name");
   EXPECT_EQ(Row(list, 8).substr(0, 15), "   MYBBS    000");
   EXPECT_EQ(Row(list, 8).substr(37, 30), " 0/0     0%  Unknown BBS");
-  EXPECT_EQ(Row(list, 25), "       [esc] - quit  *  [d] - check downloads  *  [del] - delete packet");
+  EXPECT_EQ(Row(list, 25), "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup");
 
   const VideoMemory& reader = run.snapshot("reader");
   EXPECT_EQ(Row(reader, 1).substr(0, 13), " @ My Own BBS");
@@ -432,4 +433,85 @@ TEST(PacketManager, ZipBombIsStoppedAndTempEmptied) {
   EXPECT_NE(Row(notice, 11).find("Nothing of it was kept."), std::string::npos);
   EXPECT_EQ(Row(run.snapshot("list"), 8).substr(0, 15), "   MYBBS    000");
   EXPECT_TRUE(fs::is_empty(home.file("TEMP")));
+}
+
+// A user with no packet yet puts the download directory right from the
+// "-- No mail --" screen: s, the Programs & dirs. screen, then d finds the
+// packet there; the setting is in zantrel.cnf after the program ends.
+TEST(PacketManager, SetupFromTheNoMailScreenChangesTheDownloadDirectory) {
+  TempDir home;
+  Prepare_home(home.path());
+  fs::create_directories(home.file("in"));
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("in/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().snap("no mail");
+  run.keys().type("s");
+  run.keys().snap("menu");
+  run.keys().type("p");
+  run.keys().snap("programs");
+  run.keys().type("<F1><Esc>");
+  run.keys().snap("after help");
+  run.keys().type("<Enter><End>");
+  for (int i = 0; i < 90; ++i) run.keys().type("<BS>");
+  run.keys().type(home.file("in") + "<Enter><Esc>");
+  run.keys().snap("back");
+  run.keys().type("d");
+  run.keys().snap("offer");
+  run.keys().type("n<Esc>");
+  EXPECT_EQ(run.start(), 0);
+
+  EXPECT_EQ(Row(run.snapshot("no mail"), 12), "                       Press S for setup or F1 for help.");
+  const VideoMemory& menu = run.snapshot("menu");
+  EXPECT_EQ(Row(menu, 9).substr(29, 26), "\u2502 Programs & dirs..  \u2502");
+  EXPECT_EQ(Row(menu, 10).substr(29, 26), "\u2502 Miscellaneous..    \u2502");
+  EXPECT_EQ(Row(menu, 11).substr(29, 26), "\u2502 Func. key macros.. \u2502");
+  EXPECT_EQ(Row(menu, 12).substr(29, 26), "\u2502 Custom macros..    \u2502");
+  EXPECT_NE(Row(run.snapshot("programs"), DialogTop + 2).find("Download directory : " + home.file("download")),
+            std::string::npos);
+  // Help gives the packet manager back, not a reader screen.
+  EXPECT_EQ(Row(run.snapshot("after help"), 1), "   Zantrel 1.16");
+  EXPECT_EQ(Row(run.snapshot("back"), 6), "                                 -- No mail --");
+  EXPECT_NE(Row(run.snapshot("offer"), 10).find("File: MYBBS.QWK Size: "), std::string::npos)
+      << Screen_text(run.snapshot("offer"));
+  std::string cnf = Read_file(home.file("zantrel.cnf"));
+  ASSERT_EQ(cnf.size(), 2717u);
+  EXPECT_EQ(cnf.substr(489, static_cast<uint8_t>(cnf[488])), home.file("in"));
+}
+
+// F1 on the "-- No mail --" screen is help on the packet manager, and the
+// screen comes back after it; the program goes on.
+TEST(PacketManager, HelpKeyOnTheNoMailScreenShowsTheManagersHelp) {
+  TempDir home;
+  Prepare_home(home.path());
+  HeadlessRun run(home.path());
+  run.keys().type("<F1>");
+  run.keys().snap("help");
+  run.keys().type("<Esc>");
+  run.keys().snap("after");
+  run.keys().type("q");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_NE(Screen_text(run.snapshot("help")).find("PACKET MANAGER"), std::string::npos)
+      << Screen_text(run.snapshot("help"));
+  EXPECT_EQ(Row(run.snapshot("after"), 6), "                                 -- No mail --");
+}
+
+// s in the packet list opens the same Setup menu; Esc closes it.
+TEST(PacketManager, SetupKeyInTheListOpensTheSetupMenu) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("dy");
+  run.keys().snap("list");
+  run.keys().type("S");
+  run.keys().snap("menu");
+  run.keys().type("<Esc>");
+  run.keys().snap("closed");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("list"), 25),
+            "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup");
+  EXPECT_EQ(Row(run.snapshot("menu"), 9).substr(29, 26), "\u2502 Programs & dirs..  \u2502");
+  EXPECT_EQ(Row(run.snapshot("closed"), 8).substr(0, 15), "   MYBBS    000");
+  EXPECT_EQ(Row(run.snapshot("closed"), 9), "");
 }
