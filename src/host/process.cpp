@@ -158,9 +158,11 @@ int Run_bounded(const std::string& command, int64_t max_file, const std::functio
   return reaped < 0 ? -1 : Exit_status(wstatus);
 }
 
-int Run_shell(const std::string& banner) {
+std::string Interactive_shell() {
   std::string shell = Environment("COMSPEC");
   if (shell.empty()) shell = Environment("SHELL");
   if (shell.empty()) shell = "/bin/sh";
-  return Spawn(shell, {}, ChildMode::Interactive, banner);
+  return shell;
 }
+
+int Run_shell(const std::string& banner) { return Spawn(Interactive_shell(), {}, ChildMode::Interactive, banner); }

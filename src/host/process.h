@@ -37,6 +37,8 @@ int Run_command(const std::string& command, ChildMode mode);
 constexpr int StoppedByBound = -2;
 int Run_bounded(const std::string& command, int64_t max_file, const std::function<int64_t()>& room_left);
 
-// An interactive shell: $COMSPEC, else $SHELL, else /bin/sh. The banner
-// is printed on the terminal before the shell starts.
+// The interactive shell: $COMSPEC, else $SHELL, else /bin/sh.
+std::string Interactive_shell();
+// Runs the interactive shell. The banner is printed on the terminal before
+// the shell starts.
 int Run_shell(const std::string& banner = "");

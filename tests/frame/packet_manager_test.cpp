@@ -7,6 +7,8 @@
 #include "qwk/archivers.h"
 #include "records/packet_info.h"
 #include "state/config_record.h"
+#include "support/child_run.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
@@ -514,4 +516,38 @@ TEST(PacketManager, SetupKeyInTheListOpensTheSetupMenu) {
   EXPECT_EQ(Row(run.snapshot("menu"), 9).substr(29, 26), "\u2502 Programs & dirs..  \u2502");
   EXPECT_EQ(Row(run.snapshot("closed"), 8).substr(0, 15), "   MYBBS    000");
   EXPECT_EQ(Row(run.snapshot("closed"), 9), "");
+}
+
+// Alt-J's banner tells the way back that the shell understands: exit for
+// the shells of Linux, EXIT only for a DOS-style interpreter.
+TEST(PacketManager, ShellBannerTellsTheShellsOwnWayBack) {
+  struct {
+    const char* Shell;
+    const char* Told;
+  } cases[] = {
+      {"bash", "Type exit to return to Zantrel."},
+      {"sh", "Type exit to return to Zantrel."},
+      {"zsh", "Type exit to return to Zantrel."},
+      {"fish", "Type exit to return to Zantrel."},
+      {"tcsh", "Type exit to return to Zantrel."},
+      {"COMMAND.COM", "Type EXIT to return to Zantrel."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shell);
+    TempDir home;
+    Prepare_home(home.path());
+    ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK")));
+    fs::create_directories(home.file("bin"));
+    Write_script(home.file(std::string("bin/") + c.Shell), "exit 0");
+    EnvSetting comspec("COMSPEC", nullptr);
+    EnvSetting shell("SHELL", home.file(std::string("bin/") + c.Shell).c_str());
+    HeadlessRun run(home.path());
+    run.keys().type("dy<A-j>");
+    run.keys().snap("back");
+    run.keys().type("<Esc>");
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_NE(run.console().find(std::string("- DOS SHELL -\r\n") + c.Told + "\r\n\r\n"), std::string::npos)
+        << run.console();
+    EXPECT_EQ(Row(run.snapshot("back"), 8).substr(0, 15), "   MYBBS    000");
+  }
 }
