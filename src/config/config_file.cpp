@@ -68,12 +68,13 @@ bool On_path(const std::string& program) {
   return false;
 }
 
-// The host's choice of editor, as a user of any Linux program expects it.
+// The host's choice of editor, as a user of any Linux program expects it:
+// shell text that looks at $VISUAL and $EDITOR each time the editor runs,
+// so a change of either reaches a home made earlier. Only the last resort
+// is chosen now.
 std::string Default_editor() {
-  std::string editor = Environment("VISUAL");
-  if (editor.empty()) editor = Environment("EDITOR");
-  if (editor.empty()) editor = On_path("sensible-editor") ? "sensible-editor" : "vi";
-  return editor;
+  std::string fallback = On_path("sensible-editor") ? "sensible-editor" : "vi";
+  return "${VISUAL:-${EDITOR:-" + fallback + "}}";
 }
 
 // A missing working directory is made; one that cannot be made stops us.

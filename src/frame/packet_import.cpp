@@ -115,6 +115,12 @@ void Check_downloads() {
   DirGuard back;
   if (!Change_directory(Config.DownloadDir)) {
     Write_at(MessageColumn, FileRow, "Directory not found!");
+    // Which one, so that the user knows what to put right in Setup; a long
+    // name keeps its end, where it differs from the one meant.
+    constexpr std::size_t Room = 43;
+    std::string dir = Config.DownloadDir.str();
+    if (dir.size() > Room) dir = "..." + dir.substr(dir.size() - (Room - 3));
+    Write_at(MessageColumn, QuestionRow, dir);
     Read_answer();
     return;
   }

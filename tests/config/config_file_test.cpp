@@ -17,6 +17,7 @@
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
+#include "support/child_run.h"
 #include "support/env_setting.h"
 #include "support/temp_dir.h"
 
@@ -71,8 +72,10 @@ std::string Config_bytes(const std::string& program_dir) {
 
 // Answers the first-run questions: both directories left empty and taken
 // anyway, every archiver line kept.
+// /tmp for the download directory, the same for the upload one, and every
+// archiver kept.
 void Answer_first_run(HeadlessBackend& backend) {
-  backend.type("<Enter>y<Enter>y<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+  backend.type("/tmp<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
 }
 
 bool Starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -84,7 +87,8 @@ bool Is_directory(const std::string& path) {
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  ConfigFileTest() : start_(fs::current_path()), home_(fs::canonical(dir_.path()).string()) {
+  ConfigFileTest()
+      : start_(fs::current_path()), home_(fs::canonical(dir_.path()).string()), user_home_("HOME", home_.c_str()) {
     std::memset(&Config, 0, sizeof Config);
     Set_backend(&backend_);
   }
@@ -98,6 +102,7 @@ class ConfigFileTest : public ::testing::Test {
   fs::path start_;
   TempDir dir_;
   std::string home_;
+  EnvSetting user_home_;  // nothing the first run offers lands in the real home
   HeadlessBackend backend_;
 };
 
@@ -155,7 +160,8 @@ TEST_F(ConfigFileTest, SaveIntoMissingProgramDirWritesNothing) {
 }
 
 TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
-  EnvSetting visual("VISUAL", "joe");
+  TempDir no_programs;
+  EnvSetting path("PATH", no_programs.path().c_str());
   Enter(home_);
   Answer_first_run(backend_);
   Load_config();
@@ -178,8 +184,8 @@ TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
       {kTempDir, 80, home_ + "/TEMP"},
       {kRepWorkDir, 80, home_ + "/REPWORK"},
       {kBookmarkDir, 80, home_ + "/PACKET/BOOKMARK"},
-      {kDownloadDir, 80, ""},
-      {kUploadDir, 80, ""},
+      {kDownloadDir, 80, "/tmp"},
+      {kUploadDir, 80, "/tmp"},
       {kArchivers + 0 * 41, 40, "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"},
       {kArchivers + 1 * 41, 40, "sh -c 'zip -jq \"$0\" ./*'"},
       {kArchivers + 2 * 41, 40, "arj e -y"},
@@ -190,7 +196,7 @@ TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
       {kArchivers + 7 * 41, 40, "rar a -ep -y"},
       {kArchivers + 8 * 41, 40, ""},
       {kArchivers + 9 * 41, 40, ""},
-      {kEditor, 40, "joe"},
+      {kEditor, 40, "${VISUAL:-${EDITOR:-vi}}"},
       {kTaglineFile, 40, ""},
       {kReaderSig, 80, "___ Zantrel @VER@"},
       {kDefaultSig, 40, ""},
@@ -224,32 +230,51 @@ TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
   EXPECT_EQ(file.substr(kReserved2, 245), std::string(245, '\0'));
 }
 
-TEST_F(ConfigFileTest, EditorFollowsVisualThenEditorThenPath) {
-  TempDir with_sensible, without;
-  Write_file(with_sensible.file("sensible-editor"), "#!/bin/sh\n");
-  fs::permissions(with_sensible.file("sensible-editor"), fs::perms::owner_all);
-  std::string long_command(60, 'v');
+// The default editor is shell text that looks at $VISUAL, then $EDITOR,
+// then the fallback found at the first run, whenever the editor runs: what
+// the environment says then is what runs, not what it said at the first run.
+TEST_F(ConfigFileTest, EditorFollowsVisualThenEditorWhenItRuns) {
+  TempDir with_sensible, without, editors;
+  for (const char* name : {"first", "visual", "editor"})
+    Write_script(editors.file(name), std::string("echo ") + name + " \"$@\" > " + Shell_quote(editors.file("ran")));
+  Write_script(with_sensible.file("sensible-editor"), "echo sensible-editor \"$@\" > " + Shell_quote(editors.file("ran")));
+  const std::string visual = editors.file("visual"), editor = editors.file("editor"), first = editors.file("first");
+  const std::string visual_with_flag = visual + " -w";
   struct {
-    const char* Visual;
+    const char* Name;
+    std::string Path;  // at the first run and when the editor runs
+    std::string Stored;
+    const char* Visual;  // when the editor runs
     const char* Editor;
-    std::string Path;
-    std::string Expected;
+    std::string Ran;
   } cases[] = {
-      {"emacs -nw", "nano", with_sensible.path(), "emacs -nw"},
-      {"", "nano", with_sensible.path(), "nano"},
-      {nullptr, "mcedit", with_sensible.path(), "mcedit"},
-      {nullptr, nullptr, with_sensible.path(), "sensible-editor"},
-      {nullptr, "", without.path(), "vi"},
-      {long_command.c_str(), nullptr, without.path(), std::string(40, 'v')},
+      {"visual first", with_sensible.path(), "${VISUAL:-${EDITOR:-sensible-editor}}", visual.c_str(), editor.c_str(),
+       "visual"},
+      {"visual with arguments", without.path(), "${VISUAL:-${EDITOR:-vi}}", visual_with_flag.c_str(), nullptr,
+       "visual -w"},
+      {"empty visual", with_sensible.path(), "${VISUAL:-${EDITOR:-sensible-editor}}", "", editor.c_str(), "editor"},
+      {"editor alone", with_sensible.path(), "${VISUAL:-${EDITOR:-sensible-editor}}", nullptr, editor.c_str(),
+       "editor"},
+      {"neither", with_sensible.path(), "${VISUAL:-${EDITOR:-sensible-editor}}", nullptr, nullptr,
+       "sensible-editor"},
   };
   Enter(home_);
   for (const auto& c : cases) {
-    EnvSetting visual("VISUAL", c.Visual);
-    EnvSetting editor("EDITOR", c.Editor);
+    SCOPED_TRACE(c.Name);
     EnvSetting path("PATH", c.Path.c_str());
-    Answer_first_run(backend_);
-    Set_defaults();
-    EXPECT_EQ(Text_at(Read_file(home_ + "/zantrel.cnf"), kEditor), c.Expected);
+    {
+      // What the first run sees is forgotten once the setting is made.
+      EnvSetting at_first_run("VISUAL", first.c_str());
+      Answer_first_run(backend_);
+      Set_defaults();
+    }
+    std::string stored = Text_at(Read_file(home_ + "/zantrel.cnf"), kEditor);
+    EXPECT_EQ(stored, c.Stored);
+    EnvSetting visual_now("VISUAL", c.Visual);
+    EnvSetting editor_now("EDITOR", c.Editor);
+    fs::remove(editors.file("ran"));
+    Run_command(stored + " " + Shell_quote(home_ + "/1.txt"), ChildMode::Quiet);
+    EXPECT_EQ(Read_file(editors.file("ran")), c.Ran + " " + home_ + "/1.txt\n");
   }
 }
 

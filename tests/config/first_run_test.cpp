@@ -13,6 +13,7 @@
 #include "host/headless_backend.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/env_setting.h"
 #include "support/temp_dir.h"
 #include "ui/console_field.h"
 
@@ -22,16 +23,21 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kDownloadDir = 488, kUploadDir = 569, kArchivers = 650, kFileSize = 2717;
 
-const char* const Intro =
-    "Config file not found. Setting everything to default.\n"
-    "\n"
-    "Welcome to Zantrel 1.16!\n"
+const char* const IntroRest =
     "Before entering the reader, you have to define download and\n"
     "upload directories. Simply enter the directories you normally\n"
     "use with your terminal program. Download dir. is where new\n"
     "packets are copied from, and finished reply packets will appear\n"
     "in upload dir., waiting for uploading.\n"
     "\n";
+
+// The lines before the first question, in a home at `home`.
+std::string Intro(const std::string& home) {
+  return "Config file not found. Setting everything to default.\n"
+         "\n"
+         "Welcome to Zantrel 1.16!\n"
+         "Zantrel keeps its settings and mail in " + home + ".\n" + IntroRest;
+}
 
 const char* const ArchiverIntro =
     "\n"
@@ -62,7 +68,8 @@ std::vector<std::string> Default_archivers() {
 
 class FirstRunTest : public ::testing::Test {
  protected:
-  FirstRunTest() : start_(fs::current_path()), home_(fs::canonical(dir_.path()).string()) {
+  FirstRunTest()
+      : start_(fs::current_path()), home_(fs::canonical(dir_.path()).string()), user_home_("HOME", home_.c_str()) {
     std::memset(&Config, 0, sizeof Config);
     Program.HelpContext = 0;
     Set_backend(&backend_);
@@ -90,6 +97,7 @@ class FirstRunTest : public ::testing::Test {
   fs::path start_;
   TempDir dir_;
   std::string home_;
+  EnvSetting user_home_;  // ~ and the default download directory are in the test's home
   HeadlessBackend backend_;
 };
 
@@ -101,8 +109,8 @@ TEST_F(FirstRunTest, AsksInOrderAndSavesTheDirectoriesAsTyped) {
 
   std::string file = Run(down + "<Enter>" + up + "<Enter>" + Keep8);
 
-  std::string expected = std::string(Intro) + "Enter your download directory: " + down + "\n" +
-                         "Enter your upload directory: " + up + "\n" + ArchiverIntro +
+  std::string expected = Intro(home_) + "Enter your download directory: [" + home_ + "/Downloads] " + down + "\n" +
+                         "Enter your upload directory: [" + down + "] " + up + "\n" + ArchiverIntro +
                          "ZIP compressor: " + defaults[1] + "\n" + "ZIP decompressor: " + defaults[0] + "\n" +
                          "ARJ compressor: " + defaults[3] + "\n" + "ARJ decompressor: " + defaults[2] + "\n" +
                          "LHA compressor: " + defaults[5] + "\n" + "LHA decompressor: " + defaults[4] + "\n" +
@@ -128,7 +136,7 @@ TEST_F(FirstRunTest, EachArchiverAnswerLandsInItsOwnEntry) {
       {"RAR compressor: ", 7, "rar-pack"},  {"RAR decompressor: ", 6, "rar-unpack"},
   };
   // Backspace past the start of each default clears it, then the answer is typed.
-  std::string keys = home_ + "<Enter>" + home_ + "<Enter>";
+  std::string keys = home_ + "<Enter><Enter>";
   for (const auto& q : order) {
     for (int i = 0; i < 45; ++i) keys += "<BS>";
     keys += std::string(q.Answer) + "<Enter>";
@@ -151,21 +159,28 @@ struct MissingCase {
   std::string DownloadKeys;  // the answers to the download questions
   std::string Stored;
   std::size_t Asked;  // how often the download question was put
-  std::string Shown;  // the question and its answer line as echoed
+  std::string Shown;  // what the console shows of the questions and answers
+  bool Made;          // the stored directory is there afterwards
 };
 
-TEST_F(FirstRunTest, MissingDirectoryIsTakenOnlyWithYes) {
+TEST_F(FirstRunTest, MissingDirectoryIsOfferedToBeMade) {
   fs::create_directories(home_ + "/mail");
-  const std::string there = home_ + "<Enter>";
+  Write_file(home_ + "/plain", "a file");
+  const std::string there = home_ + "/mail<Enter>";
+  const std::string asked = "Enter your download directory: [" + home_ + "/Downloads] ";
   MissingCase cases[] = {
-      {"n asks again", "/no/such<Enter>n" + there, home_, 2, "Directory not found. Use anyway? (y/n) n\n"},
-      {"any other key asks again", "/no/such<Enter>x/no/such<Enter><Esc>" + there, home_, 3,
-       "Directory not found. Use anyway? (y/n) x\n"},
-      {"Y takes it as typed", "/No/Such<Enter>Y", "/No/Such", 1, "Directory not found. Use anyway? (y/n) Y\n"},
-      {"y takes it", "/no/such<Enter>y", "/no/such", 1, "Directory not found. Use anyway? (y/n) y\n"},
-      {"empty answer is not found", "<Enter>y", "", 1, "Enter your download directory: \nDirectory not found."},
-      {"a name without / is not found", "mail<Enter>y", "mail", 1,
-       "Enter your download directory: mail\nDirectory not found. Use anyway? (y/n) y\n"},
+      {"Enter makes it", home_ + "/new/in<Enter><Enter>", home_ + "/new/in", 1,
+       asked + home_ + "/new/in\nCreate " + home_ + "/new/in? (Y/n) \nEnter your upload directory: ", true},
+      {"y makes it", home_ + "/In<Enter>y", home_ + "/In", 1, "Create " + home_ + "/In? (Y/n) y\n", true},
+      {"n asks again", home_ + "/no<Enter>n" + there, home_ + "/mail", 2,
+       "Create " + home_ + "/no? (Y/n) n\n" + asked, false},
+      {"Esc asks again", home_ + "/no<Enter><Esc>" + there, home_ + "/mail", 2, "Create " + home_ + "/no? (Y/n) \n",
+       false},
+      {"a failing make is told and asked again", home_ + "/plain/in<Enter>y" + there, home_ + "/mail", 2,
+       "Create " + home_ + "/plain/in? (Y/n) y\nCannot create " + home_ + "/plain/in: Not a directory\n" + asked,
+       false},
+      {"a relative name is asked again", "mail<Enter>" + there, home_ + "/mail", 2,
+       asked + "mail\nDirectory not found: mail (give the whole path, from / or ~)\n" + asked, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -173,25 +188,78 @@ TEST_F(FirstRunTest, MissingDirectoryIsTakenOnlyWithYes) {
     Set_backend(&backend);
     fs::current_path(home_);
     fs::remove(home_ + "/zantrel.cnf");
-    ASSERT_TRUE(backend.type(c.DownloadKeys + home_ + "<Enter>" + Keep8));
+    ASSERT_TRUE(backend.type(c.DownloadKeys + home_ + "/mail<Enter>" + Keep8));
     Load_config();
     EXPECT_TRUE(backend.script_done());
 
     std::string file = Read_file(home_ + "/zantrel.cnf");
     EXPECT_EQ(Text_at(file, kDownloadDir), c.Stored);
-    EXPECT_EQ(Text_at(file, kUploadDir), home_);
+    EXPECT_EQ(Text_at(file, kUploadDir), home_ + "/mail");
     EXPECT_EQ(Count(backend.console_text(), "Enter your download directory: "), c.Asked);
     EXPECT_EQ(Count(backend.console_text(), "Enter your upload directory: "), 1u);
     EXPECT_NE(backend.console_text().find(c.Shown), std::string::npos) << backend.console_text();
+    if (c.Made) {
+      EXPECT_TRUE(fs::is_directory(c.Stored));
+    }
   }
+  EXPECT_FALSE(fs::exists(home_ + "/no"));
   Set_backend(&backend_);
+}
+
+// "~" at the start and $VARIABLES are expanded as a shell would; nothing
+// runs to do it.
+TEST_F(FirstRunTest, DirectoriesExpandTildeAndVariables) {
+  fs::create_directories(home_ + "/mail/in");
+  fs::create_directories(home_ + "/$(touch x)");
+  EnvSetting mail("ZT_MAIL", (home_ + "/mail").c_str());
+  EnvSetting unset("ZT_UNSET", nullptr);
+  struct {
+    std::string Typed;
+    std::string Stored;
+  } cases[] = {
+      {"~", home_},
+      {"~/mail/in", home_ + "/mail/in"},
+      {"$ZT_MAIL", home_ + "/mail"},
+      {"${ZT_MAIL}/in", home_ + "/mail/in"},
+      {"$HOME/mail$ZT_UNSET/in", home_ + "/mail/in"},
+      {"~/$(touch x)", home_ + "/$(touch x)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    HeadlessBackend backend;
+    Set_backend(&backend);
+    fs::current_path(home_);
+    fs::remove(home_ + "/zantrel.cnf");
+    ASSERT_TRUE(backend.type(c.Typed + "<Enter><Enter>" + Keep8));
+    Load_config();
+    EXPECT_TRUE(backend.script_done()) << backend.console_text();
+    std::string file = Read_file(home_ + "/zantrel.cnf");
+    EXPECT_EQ(Text_at(file, kDownloadDir), c.Stored);
+    EXPECT_EQ(Text_at(file, kUploadDir), c.Stored) << "the upload directory defaults to the download one";
+  }
+  EXPECT_FALSE(fs::exists(home_ + "/x")) << "no shell ran";
+  Set_backend(&backend_);
+}
+
+// Enter alone takes the default in brackets: ~/Downloads, made on a yes,
+// then the download directory for the upload one.
+TEST_F(FirstRunTest, EmptyAnswersKeepTheDefaultsShown) {
+  std::string file = Run("<Enter><Enter><Enter>" + Keep8);
+  const std::string downloads = home_ + "/Downloads";
+  EXPECT_NE(backend_.console_text().find("Enter your download directory: [" + downloads + "] \nCreate " + downloads +
+                                         "? (Y/n) \nEnter your upload directory: [" + downloads + "] \n"),
+            std::string::npos)
+      << backend_.console_text();
+  EXPECT_TRUE(fs::is_directory(downloads));
+  EXPECT_EQ(Text_at(file, kDownloadDir), downloads);
+  EXPECT_EQ(Text_at(file, kUploadDir), downloads);
 }
 
 TEST_F(FirstRunTest, HelpTopicIsOneWhileAskingAndZeroAfter) {
   std::vector<int> seen;
   auto look = [&] { seen.push_back(Program.HelpContext); };
   backend_.call(look);
-  backend_.type(home_ + "<Enter>" + home_ + "<Enter>");
+  backend_.type(home_ + "<Enter><Enter>");
   backend_.call(look);
   Run(Keep8);
   EXPECT_EQ(seen, (std::vector<int>{1, 1}));

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/child_run.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,13 @@ void Expect_file(const fs::path& expected_path, const std::string& actual) {
   ADD_FAILURE() << expected_path.filename().string() << " differs:\n" << Command_output(command);
 }
 
+// The console with the home's path written as "<home>".
+std::string With_home_named(std::string text, const std::string& home) {
+  for (std::size_t at = text.find(home); at != std::string::npos; at = text.find(home, at + 6))
+    text.replace(at, home.size(), "<home>");
+  return text;
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -85,6 +93,9 @@ TEST_P(EndToEnd, Case) {
   TempDir home;
   if (fs::is_directory(dir / "home")) fs::copy(dir / "home", home.path(), fs::copy_options::recursive);
 
+  // The user's home is the case's home too: what the program offers there
+  // is the same on every machine.
+  EnvSetting user_home("HOME", home.path().c_str());
   HeadlessRun run(home.path());
   std::string error;
   ASSERT_TRUE(Script_keys(Read_file((dir / "keys").string()), run.keys(), error)) << error;
@@ -102,7 +113,7 @@ TEST_P(EndToEnd, Case) {
     } else if (name.rfind("attrs.", 0) == 0) {
       Expect_file(entry.path(), Screen_attributes(run.snapshot(name.substr(6))));
     } else if (name == "console") {
-      Expect_file(entry.path(), run.console());
+      Expect_file(entry.path(), With_home_named(run.console(), home.path()));
     } else {
       continue;
     }

@@ -551,3 +551,27 @@ TEST(PacketManager, ShellBannerTellsTheShellsOwnWayBack) {
     EXPECT_EQ(Row(run.snapshot("back"), 8).substr(0, 15), "   MYBBS    000");
   }
 }
+
+// d with the download directory missing says which directory it looked for.
+TEST(PacketManager, MissingDownloadDirectoryIsNamed) {
+  TempDir home;
+  const std::string long_name = "/gone/" + std::string(50, 'd') + "/last";
+  struct {
+    std::string Dir;
+    std::string Shown;
+  } cases[] = {
+      {"/gone/mail", "/gone/mail"},
+      {long_name, "..." + long_name.substr(long_name.size() - 40)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dir);
+    Prepare_home(home.path(), [&] { Config.DownloadDir = c.Dir; });
+    HeadlessRun run(home.path());
+    run.keys().type("d");
+    run.keys().snap("said");
+    run.keys().type("x<Esc>");
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_EQ(Row(run.snapshot("said"), 10).substr(20, 20), "Directory not found!");  // after the border
+    EXPECT_EQ(Row(run.snapshot("said"), 11).substr(20, c.Shown.size() + 1), c.Shown + " ");
+  }
+}
