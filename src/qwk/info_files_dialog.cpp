@@ -39,7 +39,7 @@ void Draw_entries(int highlighted) {
 
 void Info_files_dialog() {
   Draw_window(29, DialogTop + 2, 52, DialogTop + 7, Config.WindowBg, Config.WindowFg, "Info files");
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   for (;;) {
     Draw_entries(cursor);
     uint8_t key = Read_key();

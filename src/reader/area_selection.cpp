@@ -20,9 +20,6 @@ constexpr int PageLines = 15;
 constexpr int WindowWidth = 60;
 constexpr int WindowHeight = 16;
 constexpr int NameWidth = 40;
-// The list position is 16-bit signed; a stranger's control.dat may list
-// up to 65536 conferences, and the ones past this are not offered.
-constexpr std::size_t MaxEntries = 32767;
 
 // A stranger's table may hold numbers outside the counted range.
 uint16_t Message_count(int number) {
@@ -52,7 +49,7 @@ void Draw_line(int left, int row, const Conference& entry, bool highlighted) {
 
 // The page always has lines entries to show: lines is at most the count
 // and first at most count - lines.
-void Draw_page(int left, int top, const std::vector<Conference>& entries, int16_t cursor, int16_t first,
+void Draw_page(int left, int top, const std::vector<Conference>& entries, int cursor, int first,
                int lines) {
   Wait_retrace();
   for (int k = 0; k < lines; ++k) {
@@ -62,18 +59,19 @@ void Draw_page(int left, int top, const std::vector<Conference>& entries, int16_
 
 // The shared window and key loop; highlight is an index into entries.
 int Run_list(int left, int top, const std::vector<Conference>& entries, int highlight, const std::string& title) {
-  const uint16_t count = static_cast<uint16_t>(entries.size() < MaxEntries ? entries.size() : MaxEntries);
-  const uint16_t lines = count < PageLines ? count : PageLines;
+  // A stranger's control.dat may list up to 65536 conferences: all are offered.
+  const int count = static_cast<int>(entries.size());
+  const int lines = count < PageLines ? count : PageLines;
   // A current conference without messages listed after the last one that
   // has them would point past the end: the last entry takes the highlight.
   if (highlight >= count) highlight = count > 0 ? count - 1 : 0;
 
-  int16_t cursor = static_cast<int16_t>(highlight);
-  int16_t row = static_cast<int16_t>(highlight % PageLines);
-  int16_t first = static_cast<int16_t>(cursor - row);
+  int cursor = highlight;
+  int row = highlight % PageLines;
+  int first = cursor - row;
   if (first + lines > count) {
-    first = static_cast<int16_t>(count - lines);
-    row = static_cast<int16_t>(cursor - first);
+    first = count - lines;
+    row = cursor - first;
   }
 
   Draw_window(left, top, left + WindowWidth, top + WindowHeight, Config.WindowBg, Config.WindowFg, title);
@@ -103,7 +101,7 @@ int Area_jump_list(int left, int top, int current) {
 
 int Select_conference(int left, int top, int current) {
   int highlight = 0;
-  for (std::size_t i = 0; i < Packet.ConferenceTable.size() && i < MaxEntries; ++i) {
+  for (std::size_t i = 0; i < Packet.ConferenceTable.size(); ++i) {
     if (Packet.ConferenceTable[i].Number == current) {
       highlight = static_cast<int>(i);
       break;

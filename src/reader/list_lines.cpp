@@ -16,7 +16,7 @@ namespace {
 constexpr int EntryLineWidth = 75;
 constexpr int EntryPageLines = 10;
 
-void Draw_entries(const std::vector<PersonalEntry>& entries, int16_t cursor, int16_t top, int lines) {
+void Draw_entries(const std::vector<PersonalEntry>& entries, int cursor, int top, int lines) {
   for (int k = 0; k < lines; ++k) {
     std::size_t i = static_cast<std::size_t>(top + k);
     Text_color(top + k == cursor ? Config.WindowHighlight : Config.WindowFg);
@@ -60,12 +60,13 @@ bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry) {
 
 EntryChoice Run_entry_list(const std::string& title, const std::vector<PersonalEntry>& entries, int highlight,
                            bool unmark_key) {
-  const uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), INT16_MAX));
-  const uint16_t lines = std::min<uint16_t>(count, EntryPageLines);
+  // The personal and marked lists hold at most a few hundred entries.
+  const int count = static_cast<int>(entries.size());
+  const int lines = std::min(count, EntryPageLines);
   // The highlighted entry on the first line, unless the page would run past the end.
-  int16_t cursor = static_cast<int16_t>(std::min<int>(highlight, count - 1));
-  int16_t top = static_cast<int16_t>(std::min<int>(cursor, count - lines));
-  int16_t row = static_cast<int16_t>(cursor - top);
+  int cursor = std::min(highlight, count - 1);
+  int top = std::min(cursor, count - lines);
+  int row = cursor - top;
 
   Draw_window(1, DialogTop + 2, 80, DialogTop + 13, Config.WindowBg, Config.WindowFg, title);
   Draw_entries(entries, cursor, top, lines);

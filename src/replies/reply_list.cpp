@@ -53,7 +53,7 @@ std::string List_line(const ReplyHeader& reply) {
   return line;
 }
 
-void Draw_rows(int16_t cursor, int16_t top, int rows) {
+void Draw_rows(int cursor, int top, int rows) {
   for (int i = 0; i < rows; ++i) {
     const int entry = top + i;
     Text_color(entry == cursor ? Config.WindowHighlight : Config.WindowFg);
@@ -65,7 +65,7 @@ void Draw_rows(int16_t cursor, int16_t top, int rows) {
   }
 }
 
-void Draw_list(int16_t cursor, int16_t top, int rows) {
+void Draw_list(int cursor, int top, int rows) {
   Wait_retrace();
   Draw_window(2, DialogTop + 1, 79, DialogTop + 16, Config.WindowBg, Config.WindowFg, "Replies");
   Write_centered("[enter] - view  *  [e] - edit  *  [h] - edit header  *  [del] - delete", DialogTop + 15);
@@ -153,7 +153,7 @@ void View_reply(int n) {
 }
 
 void Reply_list() {
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   const int rows = std::min<int>(MaxRows, ReplyCount);
   for (;;) {
     if (ReplyCount == 0 || ReplyIndex.size() < ReplyCount) {
@@ -171,8 +171,8 @@ void Reply_list() {
         case Key::Del:
           if (Confirm_delete()) {
             Delete_reply(n);
-            if (cursor >= ReplyCount) List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), Key::Up);
-            List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), 0);
+            if (cursor >= ReplyCount) List_key(cursor, row, top, ReplyCount, rows, Key::Up);
+            List_key(cursor, row, top, ReplyCount, rows, 0);
           }
           break;
         case Key::Enter:
@@ -188,7 +188,7 @@ void Reply_list() {
         case 'H': Edit_replyheader(cursor); break;
         default:
           again = false;
-          if (List_key(cursor, row, top, ReplyCount, static_cast<uint16_t>(rows), key) == 1)
+          if (List_key(cursor, row, top, ReplyCount, rows, key) == 1)
             Draw_rows(cursor, top, rows);
           break;
       }

@@ -27,12 +27,12 @@ constexpr char CtrlZ = 0x1A;
 bool Usable(const std::string& line) { return !line.empty() && line[0] != ';'; }
 
 // A random count of Down moves from the first entry, as the list would make them.
-void Random_position(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count) {
+void Random_position(int& cursor, int& row, int& top, uint16_t count) {
   cursor = row = top = 0;
   for (uint16_t moves = Random_int(count); moves > 0; --moves) List_key(cursor, row, top, count, ListRows, Key::Down);
 }
 
-void Draw_list(const std::vector<TaglineEntry>& entries, int16_t cursor, int16_t top) {
+void Draw_list(const std::vector<TaglineEntry>& entries, int cursor, int top) {
   for (int i = 0; i < ListRows; ++i) {
     std::size_t index = static_cast<std::size_t>(top + i);
     std::string text = index < entries.size() ? entries[index].Line.str() : std::string();
@@ -114,7 +114,7 @@ std::string Select_tagline(const std::string& file) {
   std::vector<TaglineEntry> entries = Tagline_entries(lines);
   const uint16_t count = static_cast<uint16_t>(entries.size());
   if (count == 0) return "";
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   Random_position(cursor, row, top, count);
 
   Draw_window(2, DialogTop + 1, 79, DialogTop + 17, Config.WindowBg, Config.WindowFg,

@@ -48,7 +48,7 @@ void Apply(int entry, const ConfigRecord& saved) {
 
 void Color_sets() {
   const ConfigRecord saved = Config;
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   bool moved = true;
   for (;;) {
     Apply(cursor, saved);

@@ -52,7 +52,7 @@ void Draw_setup_window(int top) {
   Draw_window(20, top, 60, top + 15, Config.WindowBg, Config.WindowFg, "Color setup");
 }
 
-void Draw_entries(int top, int16_t cursor, int16_t first) {
+void Draw_entries(int top, int cursor, int first) {
   for (int line = 0; line < PageLines; ++line) {
     int e = first + line;
     std::string text = Colors[e].Label;
@@ -68,7 +68,7 @@ void Draw_entries(int top, int16_t cursor, int16_t first) {
 void Color_setup(int top) {
   Program.HelpContext = 61;
   Draw_setup_window(top);
-  int16_t cursor = 0, row = 0, first = 0;
+  int cursor = 0, row = 0, first = 0;
   for (;;) {
     Draw_entries(top, cursor, first);
     uint8_t key = Read_key();

@@ -38,7 +38,7 @@ std::string Macro_name(const std::string& typed) {
 void Custom_macros(int top) {
   Program.HelpContext = 30;
   Draw_window(8, top, 73, top + 11, Config.WindowBg, Config.WindowFg, "Custom macros");
-  int16_t cursor = 0, row = 0, first = 0;
+  int cursor = 0, row = 0, first = 0;
   for (;;) {
     for (int k = 0; k < 10; ++k) {
       Text_color(k == cursor ? Config.WindowHighlight : Config.WindowFg);

@@ -26,7 +26,7 @@ std::string Line(int k) {
 void Function_key_macros(int top) {
   Program.HelpContext = 30;
   Draw_window(12, top, 68, top + 11, Config.WindowBg, Config.WindowFg, "Function key macros");
-  int16_t cursor = 0, row = 0, first = 0;
+  int cursor = 0, row = 0, first = 0;
   for (;;) {
     for (int k = 0; k < 10; ++k) {
       Text_color(k == cursor ? Config.WindowHighlight : Config.WindowFg);

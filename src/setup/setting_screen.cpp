@@ -43,11 +43,11 @@ bool Typed_number(const std::string& text, uint16_t maximum, uint16_t& value) {
 void Run_setting_screen(const SettingScreen& screen) {
   if (screen.HelpTopic >= 0) Program.HelpContext = static_cast<int16_t>(screen.HelpTopic);
   Draw_frame(screen);
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   for (;;) {
     Draw_lines(screen, cursor);
     uint8_t key = Read_key();
-    List_key(cursor, row, top, static_cast<uint16_t>(screen.Lines), static_cast<uint16_t>(screen.Lines), key);
+    List_key(cursor, row, top, screen.Lines, screen.Lines, key);
     if (key == Key::Esc) break;
     if (key == Key::F1) {
       // The help viewer puts back the screen it covered, the reader's or

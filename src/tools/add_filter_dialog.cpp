@@ -51,7 +51,7 @@ void Draw_choices(int highlighted) {
 
 NewFilter Add_filter_dialog() {
   Draw_window(12, DialogTop + 4, 68, DialogTop + 9, Config.WindowBg, Config.WindowFg, "Add filter");
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   for (;;) {
     Draw_choices(cursor);
     uint8_t key = Read_key();

@@ -43,7 +43,7 @@ void Eject_or_close() {
   Cd.CdPlayingTrack = 0;
 }
 
-void Draw_choices(int16_t cursor) {
+void Draw_choices(int cursor) {
   for (int i = 0; i < 3; ++i) {
     Text_color(i == cursor ? Config.WindowHighlight : Config.WindowFg);
     Write_at(22, DialogTop + 3 + i, Choices[i]);
@@ -59,7 +59,7 @@ void Draw_status(bool open) {
   Write_at(22, DialogTop + 8, std::string("Status: ") + status);
 }
 
-void Draw_player(int16_t cursor, bool open) {
+void Draw_player(int cursor, bool open) {
   Wait_retrace();
   Clear_text_tail();
   Draw_text();
@@ -72,7 +72,7 @@ void Draw_player(int16_t cursor, bool open) {
   Draw_status(open);
 }
 
-void Draw_tracks(int16_t cursor, int16_t top, int lines) {
+void Draw_tracks(int cursor, int top, int lines) {
   for (int i = 0; i < lines; ++i) {
     int track = top + i + 1;
     const CdTrackEntry& entry = Cd.CdTracks[static_cast<std::size_t>(track)];
@@ -145,13 +145,13 @@ int Cd_track_list() {
   const uint16_t count = Cd.CdHighestTrack;
   const int lines = count < PageLines ? count : PageLines;
   Draw_window(20, DialogTop + 2, 61, DialogTop + 3 + lines, Config.WindowBg, Config.WindowFg, "CD-player");
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   Draw_tracks(cursor, top, lines);
   for (;;) {
     uint8_t key = Read_key();
     if (key == Key::Esc) return 0;
     if (key == Key::Enter && count > 0 && Cd.CdTracks[static_cast<std::size_t>(cursor + 1)].Audio) return cursor + 1;
-    if (List_key(cursor, row, top, count, static_cast<uint16_t>(lines), key) != 0) Draw_tracks(cursor, top, lines);
+    if (List_key(cursor, row, top, count, lines, key) != 0) Draw_tracks(cursor, top, lines);
   }
 }
 
@@ -161,7 +161,7 @@ void Cd_player() {
     Message_box("CD-ROM error (no MSCDEX)");
     return;
   }
-  int16_t cursor = 0, row = 0, top = 0;
+  int cursor = 0, row = 0, top = 0;
   bool redraw = true;
   for (;;) {
     bool open = Door_open();

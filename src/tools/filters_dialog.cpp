@@ -20,8 +20,9 @@ constexpr int PageRows = 10;
 constexpr int LineWidth = 59;
 constexpr int KindPosition = 50;
 
+// As wide as the 16-bit filter count can reach, so no position wraps.
 struct ListPosition {
-  int16_t Cursor = 0, Row = 0, Top = 0;
+  int Cursor = 0, Row = 0, Top = 0;
 };
 
 std::string Filter_line(int i) {
@@ -55,9 +56,9 @@ void Keep_in_list(ListPosition& at) {
   int top = std::clamp<int>(at.Top, 0, std::max(count - PageRows, 0));
   if (cursor < top) top = cursor;
   if (cursor - top >= PageRows) top = cursor - PageRows + 1;
-  at.Cursor = static_cast<int16_t>(cursor);
-  at.Top = static_cast<int16_t>(top);
-  at.Row = static_cast<int16_t>(cursor - top);
+  at.Cursor = cursor;
+  at.Top = top;
+  at.Row = cursor - top;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ui/file_browser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -105,10 +106,12 @@ std::string File_browser(int column, int row, int textFg, int textBg, int highli
   const uint8_t attr = TextAttr;
   std::vector<BrowserEntry> entries = Browser_entries(mask.empty() ? "*.*" : mask, mask.empty());
   if (entries.empty()) return "";
-  const uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), 65535));
-  const uint16_t visible = static_cast<uint16_t>(std::min<int>(rows, count));
+  // A directory may hold millions of names; a list past what a position
+  // can count would not fit in memory in the first place.
+  const int count = static_cast<int>(std::min<std::size_t>(entries.size(), INT_MAX));
+  const int visible = std::min(rows, count);
 
-  int16_t cursor = 0, line = 0, top = 0;
+  int cursor = 0, line = 0, top = 0;
   std::string chosen;
   bool draw = true;
   for (;;) {

@@ -4,11 +4,11 @@
 
 #include "ui/keyboard.h"
 
-int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key) {
+int List_key(int& cursor, int& row, int& top, int count, int rows, uint8_t key) {
   // Signed: last is -1 for an empty list, span negative for a list shorter
   // than its window; the clamps at the end bring top back to 0.
-  const int last = static_cast<int>(count) - 1;
-  const int span = static_cast<int>(count) - static_cast<int>(rows);
+  const int last = count - 1;
+  const int span = count - rows;
   const int page = rows;
   int c = cursor, r = row, t = top;
   int result = 2;
@@ -55,7 +55,7 @@ int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16
     case Key::PgDn:
       if (c < last) {
         result = 1;
-        c = c + page < last ? c + page : last;
+        c = last - c > page ? c + page : last;
         t = c - r;
         if (t > span) {
           t = span;
@@ -92,9 +92,9 @@ int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16
     r = 0;
     t = c;
   }
-  cursor = static_cast<int16_t>(c);
-  row = static_cast<int16_t>(r);
-  top = static_cast<int16_t>(t);
+  cursor = c;
+  row = r;
+  top = t;
   return result;
 }
 

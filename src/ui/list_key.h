@@ -5,7 +5,9 @@
 // the visible lines (0 = first); top, the index of the entry on the first
 // visible line. With at least one entry List_key keeps 0 <= cursor < count,
 // 0 <= row < rows, top = cursor - row, and top <= count - rows when the list
-// is longer than its window. Owners start with all three at 0.
+// is longer than its window. Owners start with all three at 0. The numbers
+// are as wide as the longest list an owner can be handed (a directory may
+// hold millions of names), so no position ever wraps.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 // Moves the position for a movement key. Returns 1 when the highlight
 // moved; 0 when Down, Up or PgUp could not move it (no redraw needed);
 // 2 for any other key, and for PgDn, Home or End that could not move it.
-int List_key(int16_t& cursor, int16_t& row, int16_t& top, uint16_t count, uint16_t rows, uint8_t key);
+int List_key(int& cursor, int& row, int& top, int count, int rows, uint8_t key);
 
 // For a view without a highlight, whose first shown line is `first` of
 // `count` lines, `page` lines at a time: Down and Up move one line, PgDn and

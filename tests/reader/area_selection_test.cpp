@@ -300,10 +300,15 @@ TEST_F(ListFixture, EmptyJumpListCancelsOnEnter) {
   EXPECT_EQ(Lines_drawn(Opened()), 0);
 }
 
-// More conferences than a list position can count: the list stops at 32767.
-TEST_F(ListFixture, HugeTableIsCutToWhatTheListCanHold) {
+// More conferences than 16 signed bits can count: every one is offered.
+TEST_F(ListFixture, HugeTableOffersEveryConference) {
   for (int n = 0; n < 40000; ++n) Add(n % 5000, "Area");
-  EXPECT_EQ(Run(false, 0, "<End><Enter>"), 32766 % 5000);
+  backend.type("<End>");
+  backend.snap("end");
+  EXPECT_EQ(Run(false, 0, "<Enter>"), 39999 % 5000);
+  const VideoMemory& end = backend.snapshot("end")->Screen;
+  EXPECT_EQ(Number_on_line(end, 14), 39998 % 5000);
+  EXPECT_EQ(Highlighted_line(end), 15);
 }
 
 // The reader's key a end to end: the list opens at column 5, row 6 with

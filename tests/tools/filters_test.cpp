@@ -201,3 +201,37 @@ TEST(Filters, LongFieldsOfHeadersDatAreMatched) {
   f.run.start();
   EXPECT_EQ(Screen_row(f.run.snapshot("next"), 3), " LAST => ALL");
 }
+
+// More filters than 16 signed bits can count: End shows the last ten with
+// the last highlighted, and Del takes the last one out of the .inf file.
+TEST(Filters, FortyThousandFiltersDrawAndDelete) {
+  FilterRun f(Lunch_packet());
+  f.run.keys().call([] {
+    std::string bytes = Read_file(Open_bbs_file());
+    for (int n = 0; n < 40000; ++n) {
+      BbsFilter entry{};
+      entry.Type = n % 2 == 0 ? 1 : 2;
+      entry.Text = "F" + std::to_string(n);
+      bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    }
+    Write_file(Open_bbs_file(), bytes);
+    Load_bbs_filters(Open_bbs_file());
+  });
+  f.run.keys().type("i<End>");
+  f.run.keys().snap("end");
+  f.run.keys().type("<Del>");
+  f.run.keys().snap("after del");
+  f.run.start();
+  auto stored = Stored_filters();
+  ASSERT_EQ(stored.size(), 39999u);
+  EXPECT_EQ(stored.back().second, "F39998");
+  const VideoMemory& end = f.run.snapshot("end");
+  const VideoMemory& del = f.run.snapshot("after del");
+  for (int r = 0; r < 10; ++r) {
+    const int n = 39990 + r;
+    EXPECT_EQ(Cells(end, 8 + r, 12, 59), Pad("F" + std::to_string(n), 49) + Pad(n % 2 == 0 ? "SUBJECT" : "PERSON", 10));
+    EXPECT_EQ(end.at(12, 8 + r).Attr & 0x0F, r == 9 ? Config.WindowHighlight : Config.WindowFg) << r;
+    EXPECT_EQ(Cells(del, 8 + r, 12, 59).substr(0, 6), "F" + std::to_string(n - 1)) << r;
+    EXPECT_EQ(del.at(12, 8 + r).Attr & 0x0F, r == 9 ? Config.WindowHighlight : Config.WindowFg) << r;
+  }
+}

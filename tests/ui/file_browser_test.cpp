@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -162,4 +165,36 @@ TEST_F(BrowserFixture, EveryNameShowsAllItsCharacters) {
   const VideoMemory& s = backend.snapshot("list")->Screen;
   EXPECT_EQ(Row(s, 7).substr(0, 8), "caf\xE9.txt");
   EXPECT_EQ(Row(s, 8).substr(0, 6), "??.txt");
+}
+
+// A directory of more names than 16 bits can count: End shows the last
+// names, Home the places again, and Enter answers the last name.
+TEST_F(BrowserFixture, EndAndHomeInADirectoryOfFortyThousandNames) {
+  const std::string many = work + "/many";
+  std::filesystem::create_directory(many);
+  for (int n = 0; n < 40000; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/f%05d", n);
+    std::FILE* f = std::fopen((many + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(Change_directory(many));
+  backend.type("<End>");
+  backend.snap("end");
+  backend.type("<Home>");
+  backend.snap("home");
+  EXPECT_EQ(Browse("<End><Enter>"), "f39999");
+  // Entries: "~/", "/", "..", then the files; the last 17 are f39983..f39999.
+  const VideoMemory& end = backend.snapshot("end")->Screen;
+  for (int i = 0; i < 17; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d", 39983 + i);
+    EXPECT_EQ(Row(end, i).substr(0, 22), Pad(name, 21) + "0") << i;
+    EXPECT_EQ(end.at(20, 5 + i).Attr, i == 16 ? 0x3F : 0x30) << i;
+  }
+  const VideoMemory& home = backend.snapshot("home")->Screen;
+  EXPECT_EQ(Row(home, 0).substr(0, 5), "~/   ");
+  EXPECT_EQ(home.at(20, 5).Attr, 0x3F);
+  EXPECT_EQ(Row(home, 3).substr(0, 6), "f00000");
 }

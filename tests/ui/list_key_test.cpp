@@ -10,7 +10,7 @@
 namespace {
 
 struct Position {
-  int16_t Cursor, Row, Top;
+  int Cursor, Row, Top;
   bool operator==(const Position&) const = default;
 };
 
@@ -18,7 +18,7 @@ void PrintTo(const Position& p, std::ostream* os) { *os << "{" << p.Cursor << ",
 
 struct KeyCase {
   const char* Name;
-  uint16_t Count, Rows;
+  int Count, Rows;
   Position From;
   uint8_t Key;
   Position To;
@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LongUpScrolls", 40, 12, {12, 0, 12}, Key::Up, {11, 0, 11}, 1},
         KeyCase{"LongDownInWindow", 40, 12, {3, 3, 0}, Key::Down, {4, 4, 0}, 1},
         KeyCase{"LongHome", 40, 12, {39, 11, 28}, Key::Home, Start, 1},
+        // Lists longer than 16 bits can count: a directory of 40,000 or
+        // 1,000,000 names.
+        KeyCase{"HugeEnd", 40000, 17, Start, Key::End, {39999, 16, 39983}, 1},
+        KeyCase{"HugePgUpFromEnd", 40000, 17, {39999, 16, 39983}, Key::PgUp, {39982, 16, 39966}, 1},
+        KeyCase{"HugeHomeFromEnd", 40000, 17, {39999, 16, 39983}, Key::Home, Start, 1},
+        KeyCase{"MillionEnd", 1000000, 17, Start, Key::End, {999999, 16, 999983}, 1},
+        KeyCase{"MillionPgDnNearEnd", 1000000, 17, {999990, 0, 999990}, Key::PgDn, {999999, 16, 999983}, 1},
+        KeyCase{"MillionDownScrolls", 1000000, 17, {40000, 16, 39984}, Key::Down, {40001, 16, 39985}, 1},
         // Keys that cannot move.
         KeyCase{"DownOnLast", 40, 12, {39, 11, 28}, Key::Down, {39, 11, 28}, 0},
         KeyCase{"UpOnFirst", 40, 12, Start, Key::Up, Start, 0},
@@ -78,8 +86,8 @@ TEST(ListKeyWalk, KeepsTheInvariantsForEveryShape) {
   const uint8_t keys[] = {Key::Down, Key::PgDn, Key::Down, Key::Down, Key::End, Key::Up, Key::PgUp,
                           Key::Down, Key::PgDn, Key::PgDn, Key::Up,   Key::Home, Key::PgUp, Key::End,
                           Key::PgDn, Key::PgUp, Key::PgUp, Key::Down, Key::Up, Key::Up};
-  for (uint16_t count : {1, 2, 11, 12, 13, 40, 1000}) {
-    for (uint16_t rows : {1, 5, 12}) {
+  for (int count : {1, 2, 11, 12, 13, 40, 1000, 32768, 40000, 70000}) {
+    for (int rows : {1, 5, 12}) {
       Position p = Start;
       for (int round = 0; round < 5; ++round) {
         for (uint8_t key : keys) {
