@@ -245,9 +245,11 @@ std::vector<DirEntry> Find_files(const std::string& directory, const std::string
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, and the . and .. entries
     struct stat st;
-    if (::lstat(Join(dir, name).c_str(), &st) != 0) continue;
+    const std::string path = Join(dir, name);
+    const bool through_links = kind == FindKind::FilesAndDirectoriesThroughLinks;
+    if ((through_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) continue;
     bool is_dir = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !(is_dir && kind == FindKind::FilesAndDirectories)) continue;
+    if (!S_ISREG(st.st_mode) && !(is_dir && kind != FindKind::Files)) continue;
     if (!Matches_dos_mask(name, mask)) continue;
     found.push_back(DirEntry{name, is_dir, (st.st_mode & S_IWUSR) == 0, static_cast<int64_t>(st.st_size),
                              st.st_mtime});

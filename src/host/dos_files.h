@@ -7,7 +7,8 @@
 // Wildcard masks follow DOS: "*" fills the rest of the name or extension,
 // "?" is any one character or none at the end, case is ignored. Names that
 // begin with "." count as hidden; symbolic links are neither files nor
-// directories here, so no search ever follows one.
+// directories here, so no search ever follows one, save the one search
+// that asks to (the user's own directories, browsed).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,10 @@ struct DirEntry {
   std::time_t Time;
 };
 
-enum class FindKind { Files, FilesAndDirectories };
+// ThroughLinks takes a link as the file or directory it points to and
+// leaves out a link that points at nothing; it is for browsing the user's
+// own directories, never for the program's, where links stay unfollowed.
+enum class FindKind { Files, FilesAndDirectories, FilesAndDirectoriesThroughLinks };
 
 // Entries of `directory` matching `mask`, hidden ones left out, sorted by
 // name so that every run lists them in the same order.

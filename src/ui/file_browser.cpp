@@ -1,7 +1,8 @@
 // The browser works in the current directory; choosing a directory only
 // answers its name, and the text field changes into it and browses again.
-// Hidden entries (names beginning with ".") and symbolic links are not
-// listed, as no directory search of the program finds them.
+// Hidden entries (names beginning with ".") are not listed. A symbolic
+// link is listed as what it points to (on Debian "/bin" is a link to
+// "usr/bin"), with that file's size and date; a link to nothing is left out.
 #include "ui/file_browser.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void Put_line(int column, int row, const std::string& line) {
 std::vector<BrowserEntry> Browser_entries(const std::string& mask, bool list_places) {
   std::vector<BrowserEntry> entries;
   if (list_places) Add_places(entries);
-  std::vector<DirEntry> found = Find_files(".", mask, FindKind::FilesAndDirectories);
+  std::vector<DirEntry> found = Find_files(".", mask, FindKind::FilesAndDirectoriesThroughLinks);
 
   std::vector<BrowserEntry> directories;
   if (Current_directory() != "/" && Matches_dos_mask("..", mask)) directories.push_back({"..", "..", true, 0, 0});

@@ -21,7 +21,8 @@ struct BrowserEntry {
 
 // The entries in list order: the places (only when listing them), then the
 // directories matching mask (".." among them, outside "/"), then the
-// files, each group sorted by name byte for byte.
+// files, each group sorted by name byte for byte. A symbolic link counts
+// as what it points to; one that points at nothing is not listed.
 std::vector<BrowserEntry> Browser_entries(const std::string& mask, bool list_places);
 
 // One list row, 41 characters: name, "<dir>" from position 18 or the size

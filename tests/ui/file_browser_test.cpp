@@ -198,3 +198,38 @@ TEST_F(BrowserFixture, EndAndHomeInADirectoryOfFortyThousandNames) {
   EXPECT_EQ(home.at(20, 5).Attr, 0x3F);
   EXPECT_EQ(Row(home, 3).substr(0, 6), "f00000");
 }
+
+// Links in the user's directories are listed as what they point to: a
+// link to a directory among the directories, a link to a file with the
+// file's size and date; a link to nothing is not listed.
+TEST_F(BrowserFixture, LinksAreListedAsWhatTheyPointTo) {
+  Write_file(base + "/home/H.TXT", "in home");
+  std::filesystem::create_directory_symlink(base + "/home", work + "/LDIR");
+  std::filesystem::create_symlink(work + "/Y.TXT", work + "/LFILE");
+  std::filesystem::create_symlink(base + "/nothing", work + "/GONE");
+  backend.snap("list");
+  Browse("<Esc>");
+  const VideoMemory& s = backend.snapshot("list")->Screen;
+  const std::string dir = std::string(12, ' ') + "<dir>" + std::string(19, ' ');
+  EXPECT_EQ(Row(s, 3), Pad("A", 5) + dir);
+  EXPECT_EQ(Row(s, 4), Pad("B", 5) + dir);
+  EXPECT_EQ(Row(s, 5), Pad("LDIR", 5) + dir);
+  EXPECT_EQ(Row(s, 6), "LFILE             1234  05.03.1999  14:05");
+  EXPECT_EQ(Row(s, 7).substr(0, 5), "Y.TXT");
+  EXPECT_EQ(Row(s, 8).substr(0, 5), "Z.TXT");
+  EXPECT_EQ(Row(s, 9), std::string(41, ' '));
+
+  // Through the text field: into the linked directory and to its file.
+  ASSERT_TRUE(backend.type("<A-b><Down><Down><Down><Down><Down><Enter><End><Enter>"));
+  EXPECT_EQ(Text_field(7, 10, 67, "start"), base + "/home/H.TXT");
+
+  // On Debian /bin, /lib and /sbin are links into /usr: they are directories.
+  ASSERT_TRUE(Change_directory("/"));
+  std::vector<BrowserEntry> root = Browser_entries("*.*", true);
+  for (const char* name : {"bin", "lib", "sbin"}) {
+    if (!std::filesystem::is_directory(std::string("/") + name)) continue;
+    auto it = std::find_if(root.begin(), root.end(), [&](const BrowserEntry& e) { return e.Name == name; });
+    ASSERT_NE(it, root.end()) << name;
+    EXPECT_TRUE(it->IsDirectory) << name;
+  }
+}
