@@ -46,6 +46,19 @@ void Add_places(std::vector<BrowserEntry>& entries) {
   entries.push_back({"/", "/", true, 0, 0});
 }
 
+// A size as the column shows it, right-aligned to position 22: in bytes
+// up to eight digits, which still start after the name's 14 characters;
+// larger ones in units of 1024 (K, M, G, ...), rounded up, in at most the
+// column's seven characters.
+std::string Size_text(int64_t size) {
+  if (size < 100000000) return std::to_string(size);
+  uint64_t value = static_cast<uint64_t>(size);
+  for (const char* unit = "KMGTPE";; ++unit) {
+    value = (value + 1023) / 1024;
+    if (value < 1000000 || unit[1] == '\0') return std::to_string(value) + *unit;
+  }
+}
+
 std::string Two_digits(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", n);
@@ -89,8 +102,8 @@ std::string Browser_row(const BrowserEntry& entry) {
   if (entry.IsDirectory) {
     line.replace(17, 5, "<dir>");
   } else {
-    // The size's last digit stands in position 22.
-    std::string size = std::to_string(entry.Size);
+    // The size's last character stands in position 22.
+    std::string size = Size_text(entry.Size);
     line.replace(22 - size.size(), size.size(), size);
     std::tm local{};
     ::localtime_r(&entry.Time, &local);

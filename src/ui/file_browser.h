@@ -26,7 +26,8 @@ struct BrowserEntry {
 std::vector<BrowserEntry> Browser_entries(const std::string& mask, bool list_places);
 
 // One list row, 41 characters: name, "<dir>" from position 18 or the size
-// ending at position 22, the date (dd.mm.yyyy) from 25, the time from 37.
+// ending at position 22 (from 100,000,000 bytes on in K, M, G, ... so that
+// it never reaches the name), the date (dd.mm.yyyy) from 25, the time from 37.
 std::string Browser_row(const BrowserEntry& entry);
 
 // Lists `rows` lines of 41 characters from (column, row) in a window the

@@ -233,3 +233,42 @@ TEST_F(BrowserFixture, LinksAreListedAsWhatTheyPointTo) {
     EXPECT_TRUE(it->IsDirectory) << name;
   }
 }
+
+// Sizes of nine digits and more take the size column's seven characters
+// in units of 1024, so a name of 14 characters stays whole before them.
+TEST_F(BrowserFixture, LargeSizesLeaveTheNameWhole) {
+  const std::string big = work + "/big";
+  std::filesystem::create_directory(big);
+  struct Case {
+    const char* name;
+    std::uintmax_t size;
+    const char* shown;  // positions 1 to 22 of the row
+  };
+  const Case cases[] = {
+      {"a-99999999.txt", 99999999, "a-99999999.txt99999999"},
+      {"b-123456789.xy", 123456789, "b-123456789.xy 120564K"},
+      {"c-one-GiB.data", 1073741824, "c-one-GiB.data   1024M"},
+  };
+  for (const Case& c : cases) {
+    Write_file(big + "/" + c.name, "");
+    std::filesystem::resize_file(big + "/" + c.name, c.size);  // sparse
+  }
+  ASSERT_TRUE(Change_directory(big));
+  backend.snap("list");
+  Browse("<Esc>");
+  const VideoMemory& s = backend.snapshot("list")->Screen;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Row(s, 3 + i).substr(0, 22), cases[i].shown) << cases[i].name;
+
+  struct Shown {
+    int64_t size;
+    const char* text;
+  };
+  const Shown sizes[] = {
+      {100000000, "  97657K"},   {999999999, " 976563K"},  {1024000000, "    977M"},
+      {int64_t{1} << 40, "   1024G"}, {INT64_MAX, "   8192P"},
+  };
+  for (const Shown& z : sizes) {
+    BrowserEntry entry{"x", "abcdefghijklm~", false, z.size, 0};
+    EXPECT_EQ(Browser_row(entry).substr(14, 8), z.text) << z.size;
+  }
+}
