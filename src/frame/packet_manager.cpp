@@ -136,9 +136,9 @@ enum class After { Redraw, Restart, End };
 
 After Handle_key(uint8_t key, const std::vector<PacketListEntry>& list) {
   const int n = static_cast<int>(list.size());
-  int16_t& selected = Program.ListSelected;
-  int16_t& row = Program.ListRow;
-  int16_t& top = Program.ListTop;
+  int32_t& selected = Program.ListSelected;
+  int32_t& row = Program.ListRow;
+  int32_t& top = Program.ListTop;
   if (Alt_pressed() && key == 164) {  // Alt-J
     Dos_shell();
     return After::Restart;
@@ -165,27 +165,27 @@ After Handle_key(uint8_t key, const std::vector<PacketListEntry>& list) {
       return After::Redraw;
     case Key::End:
       if (selected < n - 1) {
-        selected = static_cast<int16_t>(n - 1);
-        top = static_cast<int16_t>(std::max(n - 16, 0));
-        row = static_cast<int16_t>(selected - top);
+        selected = n - 1;
+        top = std::max(n - 16, 0);
+        row = selected - top;
       }
       return After::Redraw;
     case Key::PgUp:
       if (selected > 0) {
-        selected = static_cast<int16_t>(std::max(selected - 8, 0));
-        row = static_cast<int16_t>(std::max(row - 8, 0));
-        top = static_cast<int16_t>(selected - row);
+        selected = std::max(selected - 8, 0);
+        row = std::max(row - 8, 0);
+        top = selected - row;
       }
       return After::Redraw;
     case Key::PgDn:
       if (selected < n - 1) {
-        selected = static_cast<int16_t>(std::min(selected + 8, n - 1));
-        row = static_cast<int16_t>(row + 8);
-        if (row > 15) row = static_cast<int16_t>(row - 15);
-        top = static_cast<int16_t>(selected - row);
+        selected = std::min(selected + 8, n - 1);
+        row += 8;
+        if (row > 15) row -= 15;
+        top = selected - row;
         if (top > n - 16) {
-          top = static_cast<int16_t>(n - 16);
-          row = static_cast<int16_t>(selected - top);
+          top = n - 16;
+          row = selected - top;
         }
         if (top < 0) {
           top = 0;
@@ -222,9 +222,9 @@ void PacketManager() {
     // The position is kept between visits; a shorter list brings it back in.
     int n = static_cast<int>(list.size());
     if (Program.ListSelected > n - 1) {
-      Program.ListSelected = static_cast<int16_t>(n - 1);
-      Program.ListTop = static_cast<int16_t>(std::max(n - 16, 0));
-      Program.ListRow = static_cast<int16_t>(Program.ListSelected - Program.ListTop);
+      Program.ListSelected = n - 1;
+      Program.ListTop = std::max(n - 16, 0);
+      Program.ListRow = Program.ListSelected - Program.ListTop;
     }
     // The rest of an interrupted unpacking or clean-up is no stranded reply.
     Drop_interrupted_copy();

@@ -18,7 +18,7 @@ struct ProgramState {
   Text<255> LastSearchText;
   uint8_t EliteMode;
   uint8_t InputBrowseEnabled;
-  int16_t ListTop, ListSelected, ListRow;  // the packet list's position
+  int32_t ListTop, ListSelected, ListRow;  // the packet list's position, for any number of packets
 
   std::atomic<int32_t> TickCount;
   std::atomic<int32_t> IdleTicks;

@@ -251,6 +251,32 @@ TEST(PacketManager, PageDownOnTwentyPackets) {
   EXPECT_EQ(s.at(4, 8 + 14).Attr, 0x1F);  // highlighted
 }
 
+// More packets than 16 signed bits can count: End shows the last ones,
+// Home the first again.
+TEST(PacketManager, EndAndHomeAmongFortyThousandPackets) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.PacketSortKey = 1; });  // by name
+  for (int i = 0; i < 40000; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "/PACKET/P%05d.QWK", i);
+    std::FILE* f = std::fopen((home.path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  HeadlessRun run(home.path());
+  run.keys().type("<End>");
+  run.keys().snap("end");
+  run.keys().type("<Home>");
+  run.keys().snap("home");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  const VideoMemory& end = run.snapshot("end");
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(Row(end, 8 + r).substr(3, 6), "P" + std::to_string(39984 + r)) << r;
+  EXPECT_EQ(end.at(4, 8 + 15).Attr, 0x1F);  // highlighted
+  EXPECT_EQ(Row(run.snapshot("home"), 8).substr(3, 6), "P00000");
+  EXPECT_EQ(run.snapshot("home").at(4, 8).Attr, 0x1F);
+}
+
 namespace {
 
 // A stored reply n of the BBS, as composing leaves it in REPWORK.
