@@ -7,6 +7,7 @@
 // trailer; ReplyCount is the number of those entries.
 #include "replies/reply_store.h"
 
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -60,8 +61,11 @@ std::string Block_as_text(const char* block, std::size_t size) {
 // The block count of a header block.
 int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
-// One message of a QWK message file after its header block, as reply n.
-void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n, const LongHeader* long_header) {
+// One message of a QWK message file, its header block and the text blocks
+// the file holds of it, as reply n. `long_fields_left` says that a crash
+// left an n.lhd under the free number.
+void Import_one(std::string_view header, std::string_view text_blocks, uint16_t n, const LongHeader* long_header,
+                bool long_fields_left) {
   const TextCharset charset = Charset_of(long_header);
   ReplyLongFields fields;
   if (long_header) {
@@ -74,28 +78,77 @@ void Import_one(DosFile& in, const char* header, int32_t blocks, uint16_t n, con
     fields.To = whole(long_header->To);
     fields.Utf8 = charset == TextCharset::Utf8;
   }
-  // Also removes what a crash left under the number.
-  Store_reply_long_fields(n, fields);
+  if (!fields.empty() || long_fields_left) Store_reply_long_fields(n, fields);
+
+  // The blanks of the last block are fill, not text: they must not turn
+  // into a line.
+  std::size_t last = text_blocks.size() >= QwkBlockSize ? text_blocks.size() - QwkBlockSize : 0;
+  std::size_t size = text_blocks.size();
+  while (size > last && text_blocks[size - 1] == ' ') --size;
+  std::string body = Text_in_cp437(text_blocks.substr(0, size), charset);
+  const std::string text = Block_as_text(body.data(), body.size());
+
+  // The header counts the blocks of the text as stored, as the reply
+  // packet will write it.
   ReplyHeader record{};
-  std::memcpy(&record.Block, header, QwkBlockSize);
+  std::memcpy(&record.Block, header.data(), QwkBlockSize);
+  std::string count = std::to_string(static_cast<int64_t>(Qwk_text(text).size()) / QwkBlockSize + 2);
+  count.resize(BlocksWidth, ' ');
+  std::memcpy(reinterpret_cast<char*>(&record.Block) + BlocksOffset, count.data(), BlocksWidth);
   record.Number = n;
   if (!Write_reply_header(record)) Run_time_error("write", Reply_header_path(n));
-
-  // The blocks the file really holds: a count past its end must not turn
-  // the blanks of the last block into a line.
-  std::string body;
-  char block[QwkBlockSize];
-  for (int32_t i = 1; i < blocks; ++i) {
-    if (in.read(block, QwkBlockSize) != QwkBlockSize) break;
-    body.append(block, QwkBlockSize);
-  }
-  std::size_t last = body.size() >= QwkBlockSize ? body.size() - QwkBlockSize : 0;
-  std::size_t size = body.size();
-  while (size > last && body[size - 1] == ' ') --size;
-  body.resize(size);
-  body = Text_in_cp437(body, charset);
   std::string txt_path = Reply_text_path(n);
-  if (!Replace_file(txt_path, Block_as_text(body.data(), body.size()))) Run_time_error("write", txt_path);
+  if (!Replace_file(txt_path, text)) Run_time_error("write", txt_path);
+}
+
+// The reply numbers the store's files use, from one reading of RepWorkDir.
+struct StoreNumbers {
+  std::bitset<MaxReplies> Texts, Headers, LongFields;
+  std::bitset<MaxReplies> in_use() const { return Texts | Headers; }
+};
+
+// n of a name n.txt, n.hdr or n.lhd as the store writes it (no leading
+// zero, any case, as lookups ignore case); -1 for any other name.
+int Number_of(const std::string& name, std::string& extension) {
+  std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 2 || name.size() - dot != 4) return -1;
+  if (dot == 2 && name[0] == '0') return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  extension = Upper_text(name.substr(dot + 1));
+  return n;
+}
+
+StoreNumbers Numbers_in_store() {
+  StoreNumbers numbers;
+  for (const DirEntry& entry : Find_files(Config.RepWorkDir, "*.*")) {
+    std::string extension;
+    int n = Number_of(entry.Name, extension);
+    if (n < 0) continue;
+    std::size_t bit = static_cast<std::size_t>(n);
+    if (extension == "TXT") numbers.Texts.set(bit);
+    else if (extension == "HDR") numbers.Headers.set(bit);
+    else if (extension == "LHD") numbers.LongFields.set(bit);
+  }
+  return numbers;
+}
+
+// The numbers `count` new replies get one after the other, as asking
+// Next_replynumber before each would give them; fewer when the store has
+// no more room.
+std::vector<uint16_t> Free_numbers(const std::bitset<MaxReplies>& in_use, std::size_t count) {
+  std::vector<uint16_t> numbers;
+  int next = 0;
+  for (int n = 0; n < MaxReplies; ++n)
+    if (in_use.test(static_cast<std::size_t>(n))) next = n + 1;
+  for (int n = next; n < MaxReplies && numbers.size() < count; ++n) numbers.push_back(static_cast<uint16_t>(n));
+  // Past 99 a reply would lie where no loop over the store looks.
+  for (int n = 0; n < next && numbers.size() < count; ++n)
+    if (!in_use.test(static_cast<std::size_t>(n))) numbers.push_back(static_cast<uint16_t>(n));
+  return numbers;
 }
 
 std::string Copy_marker_path() { return Config.RepWorkDir.str() + "/" + CopyMarker; }
@@ -117,27 +170,24 @@ void Write_reply_marker(const std::string& bbs_id) {
 std::string Reply_text_path(int n) { return Config.RepWorkDir.str() + "/" + std::to_string(n) + ".txt"; }
 std::string Reply_header_path(int n) { return Config.RepWorkDir.str() + "/" + std::to_string(n) + ".hdr"; }
 
+std::vector<uint16_t> Free_reply_numbers(std::size_t count) { return Free_numbers(Numbers_in_store().in_use(), count); }
+
 uint16_t Next_replynumber() {
-  auto in_use = [](int n) { return File_is_regular(Reply_text_path(n)) || File_is_regular(Reply_header_path(n)); };
-  uint16_t next = 0;
-  for (int n = 0; n < MaxReplies; ++n)
-    if (in_use(n)) next = static_cast<uint16_t>(n + 1);
-  if (next < MaxReplies) return next;
-  // Past 99 a reply would lie where no loop over the store looks.
-  for (int n = 0; n < MaxReplies; ++n)
-    if (!in_use(n)) return static_cast<uint16_t>(n);
-  return MaxReplies;
+  std::vector<uint16_t> numbers = Free_reply_numbers(1);
+  return numbers.empty() ? static_cast<uint16_t>(MaxReplies) : numbers.front();
 }
 
 bool Reply_store_full() { return Next_replynumber() >= MaxReplies; }
 
 void Load_replyindex() {
   ReplyIndex.clear();
+  // One look at the directory: a name looked up one by one after a change
+  // costs a reading of the whole directory each time.
+  const StoreNumbers numbers = Numbers_in_store();
   for (int n = 0; n < MaxReplies; ++n) {
-    std::string path = Reply_header_path(n);
-    if (!File_is_regular(path)) continue;
+    if (!numbers.Headers.test(static_cast<std::size_t>(n))) continue;
     ReplyHeader entry{};
-    DosFile file(path, DosFile::Mode::Read);
+    DosFile file(Reply_header_path(n), DosFile::Mode::Read);
     if (file.is_open()) file.read(&entry.Block, sizeof entry.Block);
     entry.Number = static_cast<uint16_t>(n);
     ReplyIndex.push_back(entry);
@@ -251,38 +301,57 @@ void Delete_reply(int n) {
   Load_replyindex();
 }
 
+std::vector<QwkMessagePlace> Qwk_message_places(std::string_view file, bool* whole) {
+  std::vector<QwkMessagePlace> places;
+  std::size_t at = QwkBlockSize;  // after the BBS identifier block
+  bool complete = file.size() >= QwkBlockSize && file.size() % QwkBlockSize == 0;
+  while (at + QwkBlockSize <= file.size()) {
+    int32_t blocks = Header_blocks(file.data() + at);
+    if (blocks <= 0) {
+      complete = false;
+      break;
+    }
+    places.push_back({at, blocks});
+    std::size_t left = (file.size() - at) / QwkBlockSize;
+    if (static_cast<std::size_t>(blocks) > left) {
+      complete = false;
+      break;
+    }
+    at += static_cast<std::size_t>(blocks) * QwkBlockSize;
+  }
+  if (whole) *whole = complete;
+  return places;
+}
+
 int Import_replies(const std::string& path, const std::string& headers) {
   errno = 0;
-  DosFile in(path, DosFile::Mode::Read);
-  if (!in.is_open()) return errno != 0 ? errno : ENOENT;
+  std::optional<std::string> file = Read_whole_file(path);
+  if (!file) return errno != 0 ? errno : ENOENT;
+
+  const std::vector<QwkMessagePlace> places = Qwk_message_places(*file);
+  const StoreNumbers store = Numbers_in_store();
+  const std::vector<uint16_t> numbers = Free_numbers(store.in_use(), places.size());
+  // Taken whole or not at all: a part would pass for all of them.
+  if (numbers.size() < places.size()) return 0;
 
   const std::unordered_map<int32_t, LongHeader> long_headers = Parsed_long_headers(headers);
-  char block[QwkBlockSize];
-  int imported = 0;
-  int32_t at = 1;  // the block read next
-  in.read(block, QwkBlockSize);  // the BBS identifier block
-  while (in.read(block, QwkBlockSize) == QwkBlockSize) {
-    const int32_t header_block = ++at;
-    int32_t blocks = Header_blocks(block);
-    if (blocks <= 0) break;
-    at += blocks - 1;
-    auto found = long_headers.find(header_block);
-    // Asked anew for each message: one above the last one stored, so the
-    // same numbers as counting up, but never past 99.
-    uint16_t next = Next_replynumber();
-    if (next >= MaxReplies) break;
-    Import_one(in, block, blocks, next, found == long_headers.end() ? nullptr : &found->second);
-    ++imported;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const QwkMessagePlace& place = places[i];
+    std::string_view all(*file);
+    std::string_view header = all.substr(place.Offset, QwkBlockSize);
+    // The text blocks the file really holds: a count past its end must not
+    // turn the blanks of the last block into a line.
+    std::size_t text_at = place.Offset + QwkBlockSize;
+    std::size_t text_size = std::min(static_cast<std::size_t>(place.Blocks - 1) * QwkBlockSize,
+                                     (all.size() - text_at) / QwkBlockSize * QwkBlockSize);
+    auto found = long_headers.find(static_cast<int32_t>(place.Offset / QwkBlockSize + 1));
+    Import_one(header, all.substr(text_at, text_size), numbers[i],
+               found == long_headers.end() ? nullptr : &found->second,
+               store.LongFields.test(numbers[i]));
   }
-  in.close();
-
-  Load_replyindex();
-  std::vector<uint16_t> numbers;
-  for (const ReplyHeader& entry : ReplyIndex) numbers.push_back(entry.Number);
-  for (uint16_t n : numbers) Update_blockcount(n);
   Load_replyindex();
 
   // A marker over nothing imported would pass for replies a crash left behind.
-  if (imported > 0) Write_reply_marker(Packet.BbsId.str());
+  if (!places.empty()) Write_reply_marker(Packet.BbsId.str());
   return 0;
 }

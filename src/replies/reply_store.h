@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qwk/qwk_header.h"
@@ -36,6 +37,10 @@ extern uint16_t RepliesLetGo;
 // would be 100, the lowest number with neither file; MaxReplies when none
 // is left.
 uint16_t Next_replynumber();
+// The numbers `count` new replies get one after the other, as asking
+// Next_replynumber before each would give them, from one look at the
+// directory; fewer when the store has no room for them all.
+std::vector<uint16_t> Free_reply_numbers(std::size_t count);
 // True when no number 0..99 is left for a new reply.
 bool Reply_store_full();
 // Rebuilds ReplyIndex and ReplyCount from the files.
@@ -43,8 +48,20 @@ void Load_replyindex();
 // Recomputes the block count of n.hdr from n.txt.
 void Update_blockcount(int n);
 void Delete_reply(int n);
+// Where each message of a QWK message file lies: the offset of its header
+// block and the blocks its header counts, the header included.
+struct QwkMessagePlace {
+  std::size_t Offset;
+  int32_t Blocks;
+};
+// The messages after the identifier block, up to the first header without
+// a block count or the end of the file (the last one may be cut short).
+// `whole`, when given, says whether they fill the file exactly.
+std::vector<QwkMessagePlace> Qwk_message_places(std::string_view file, bool* whole = nullptr);
+
 // Appends the messages of a QWK message file as new replies; 0 or the errno
-// of opening it. The BbsId marker is written only when a reply came in.
+// of opening it. Messages that do not all fit in the store are not taken
+// in at all. The BbsId marker is written only when a reply came in.
 // `headers` is the HEADERS.DAT that came with the file: a message with a
 // section there keeps its long fields, and its UTF-8 text comes into the
 // store as CP437.

@@ -300,14 +300,26 @@ TEST_F(ReplyStore, NeverANumberOutside0To99) {
   }
 }
 
-TEST_F(ReplyStore, ImportIntoAnAlmostFullStoreFillsItAndStops) {
-  for (int n = 1; n <= 99; ++n) store(n);
+// Messages that do not all fit are not taken in part: one fills the last
+// number, three bring nothing.
+TEST_F(ReplyStore, ImportIntoAnAlmostFullStoreTakesAllOrNothing) {
   std::string one = Message("2", "hi\xE3" + std::string(125, ' '));
-  Write_file(home.file("in.msg"), Message_file({one, one, one}));
+  const struct {
+    std::size_t messages;
+    bool taken;
+  } cases[] = {{1, true}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.messages);
+    std::filesystem::remove_all(Config.RepWorkDir.str());
+    std::filesystem::create_directories(Config.RepWorkDir.str());
+    for (int n = 1; n <= 99; ++n) store(n);
+    Load_replyindex();
+    Write_file(home.file("in.msg"), Message_file(std::vector<std::string>(c.messages, one)));
 
-  EXPECT_EQ(Import_replies(home.file("in.msg")), 0);
-  EXPECT_EQ(Read_file(Reply_text_path(0)), "hi\r\n");
-  EXPECT_EQ(ReplyCount, 100);
-  EXPECT_EQ(files().size(), 201u);  // 100 pairs and the marker
-  EXPECT_TRUE(Reply_store_full());
+    EXPECT_EQ(Import_replies(home.file("in.msg")), 0);
+    EXPECT_EQ(std::filesystem::exists(Reply_text_path(0)), c.taken);
+    EXPECT_EQ(ReplyCount, c.taken ? 100 : 99);
+    EXPECT_EQ(files().size(), c.taken ? 201u : 198u);  // the pairs, and the marker with a reply imported
+    EXPECT_EQ(Reply_store_full(), c.taken);
+  }
 }
