@@ -15,6 +15,7 @@
 #include "host/dos_files.h"
 #include "host/video.h"
 #include "records/packet_info.h"
+#include "replies/reply_packet.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
@@ -226,7 +227,10 @@ void PacketManager() {
       Program.ListTop = std::max(n - 16, 0);
       Program.ListRow = Program.ListSelected - Program.ListTop;
     }
-    // The rest of an interrupted unpacking or clean-up is no stranded reply.
+    // Replies whose packet reached UploadDir before the run stopped were
+    // sent; the rest of an interrupted unpacking or clean-up is no stranded
+    // reply either.
+    Finish_interrupted_send();
     Drop_interrupted_copy();
     if (!Find_files(Config.RepWorkDir, "*.*").empty()) Crash_notice();
     Draw_list_screen(list);

@@ -10,7 +10,12 @@
 #include "replies/reply_packet.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "host/charsets.h"
 #include "host/dos_files.h"
@@ -22,6 +27,7 @@
 #include "reader/reader_screen.h"
 #include "records/bbs_record.h"
 #include "replies/reply_long_fields.h"
+#include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
@@ -33,28 +39,108 @@ namespace {
 
 constexpr const char* HeadersFile = "HEADERS.DAT";
 
+// Lies in RepWorkDir from just before a reply packet takes its place in
+// UploadDir until its replies are let go.
+std::string Sending_marker_path() { return Config.RepWorkDir.str() + "/.sending"; }
+
 void Write_or_stop(DosFile& file, const std::string& bytes, const std::string& path) {
   if (!file.write(bytes.data(), bytes.size())) Run_time_error("write", path);
 }
 
-// The overwrite question for an older packet; true to go on.
-bool May_overwrite(const std::string& id, const std::string& rep) {
-  Draw_window(18, DialogTop + 4, 62, DialogTop + 9, Config.WindowBg, Config.WindowFg, "");
-  Write_at(21, DialogTop + 6, id + ".REP   " + File_date_text(rep) + "   " + File_size_text(rep) + " bytes");
-  Write_centered("Overwrite existing reply packet? (y/N)", DialogTop + 7);
+// What an older reply packet of the BBS, still in UploadDir, brings into
+// the new one: its messages as they are, after the identifier block, and
+// the sections of its HEADERS.DAT that belong to them. They come first in
+// the new message file, so their offsets stay what they were.
+struct OlderPacket {
+  std::string Messages;
+  std::string Headers;
+  std::size_t Count = 0;
+};
+
+enum class OlderTaken { Taken, NoRoom, Unreadable };
+
+// A hexadecimal section name "[80]" as its offset; -1 for any other line.
+int64_t Section_offset(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line.size() > 18) return -1;
+  int64_t offset = 0;
+  for (char c : line.substr(1, line.size() - 2)) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return -1;
+    offset = offset * 16 + digit;
+  }
+  return offset;
+}
+
+// The sections of a HEADERS.DAT whose offsets are those of the messages,
+// byte for byte; a section for no message would name a new reply's.
+std::string Sections_of(std::string_view file, const std::vector<QwkMessagePlace>& places) {
+  std::unordered_set<int64_t> offsets;
+  for (const QwkMessagePlace& place : places) offsets.insert(static_cast<int64_t>(place.Offset));
+  std::string kept;
+  bool keep = false;
+  while (!file.empty()) {
+    std::size_t end = file.find('\n');
+    std::string_view line = file.substr(0, end == std::string_view::npos ? file.size() : end + 1);
+    file.remove_prefix(line.size());
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && line[first] == '[') {
+      int64_t offset = Section_offset(line.substr(0, line.find('\n')));
+      keep = offset >= 0 && offsets.count(offset) > 0;
+    }
+    if (keep) kept += line;
+  }
+  if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
+  return kept;
+}
+
+// Unpacks the older packet into the packing directory and takes its
+// message file and HEADERS.DAT out of it; the rest of its files go into
+// the new packet as they are. Only a message file whose messages fill it
+// exactly is taken: anything else might hold more than can be seen.
+OlderTaken Take_older_packet(const std::string& rep, const std::string& id, const std::string& packing,
+                             OlderPacket& older) {
+  uint8_t type = Detect_archive_type(rep);
+  if (type == 0) return OlderTaken::Unreadable;
+  UnpackResult unpacked = Run_unpacker(rep, packing, Config.UploadDir, type);
+  if (unpacked == UnpackResult::NoRoom) return OlderTaken::NoRoom;
+  if (unpacked != UnpackResult::Unpacked) return OlderTaken::Unreadable;
+  const std::string msg = packing + "/" + id + ".msg";
+  std::optional<std::string> messages = Read_whole_file(msg);
+  if (!messages) return OlderTaken::Unreadable;
+  bool whole = false;
+  std::vector<QwkMessagePlace> places = Qwk_message_places(*messages, &whole);
+  if (!whole) return OlderTaken::Unreadable;
+  older.Messages = messages->substr(QwkBlockSize);
+  older.Count = places.size();
+  const std::string headers = packing + "/" + HeadersFile;
+  older.Headers = Sections_of(Read_whole_file(headers).value_or(""), places);
+  Delete_file(msg);
+  Delete_file(headers);
+  return OlderTaken::Taken;
+}
+
+// The question for an older packet; true to add the new replies to it.
+bool May_add_to(const std::string& id, const std::string& rep, std::size_t held) {
+  Draw_window(2, DialogTop + 4, 79, DialogTop + 9, Config.WindowBg, Config.WindowFg, "");
+  Write_centered(id + ".REP   " + File_date_text(rep) + "   " + File_size_text(rep) + " bytes", DialogTop + 6);
+  Write_centered(id + ".REP holds " + std::to_string(held) + " replies not yet sent: add the new ones to it? (Y/n)",
+                 DialogTop + 7);
   uint8_t key = Read_key();
   Skip_second_key();
-  return key == 'y' || key == 'Y';
+  return key != 'n' && key != 'N' && key != Key::Esc;
 }
 
 // The message file from block 0 and every stored reply.
-void Write_message_file(const std::string& bbsId, const std::string& name) {
+void Write_message_file(const std::string& bbsId, const std::string& name, const OlderPacket& older) {
   DosFile msg;
   if (!msg.open(name, DosFile::Mode::Create)) Run_time_error("create", name);
   Write_or_stop(msg, Pad_text(bbsId.substr(0, QwkBlockSize), QwkBlockSize), name);
+  Write_or_stop(msg, older.Messages, name);
   // HEADERS.DAT names each reply by the offset of its header block.
-  int64_t offset = QwkBlockSize;
-  std::string headers;
+  int64_t offset = static_cast<int64_t>(QwkBlockSize + older.Messages.size());
+  std::string headers = older.Headers;
 
   for (int n = 0; n < MaxReplies; ++n) {
     std::string hdr_path = Reply_header_path(n);
@@ -95,6 +181,38 @@ std::string Qwk_text_blocks(const std::string& text) {
   return out;
 }
 
+std::string Packet_fingerprint(const std::string& path) {
+  std::optional<std::string> bytes = Read_whole_file(path);
+  if (!bytes) return "";
+  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (char c : *bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%zu %016llx", bytes->size(), static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool Finish_interrupted_send() {
+  // No packing goes on between runs or packets: what is there was cut short.
+  Remove_packing_dir();
+  std::optional<std::string> marker = Read_whole_file(Sending_marker_path());
+  if (!marker) return false;
+  // The packet, the reply set, the packet's fingerprint: one line each.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < marker->size();) {
+    std::size_t end = marker->find('\n', at);
+    if (end == std::string::npos) end = marker->size();
+    lines.push_back(marker->substr(at, end - at));
+    at = end + 1;
+  }
+  bool sent = lines.size() == 3 && !lines[2].empty() && Packet_fingerprint(lines[0]) == lines[2];
+  if (sent) Let_sent_replies_go(lines[1]);
+  Delete_file(Sending_marker_path());
+  return sent;
+}
+
 void Build_replypacket(const std::string& bbsId) {
   if (ReplyCount == 0) return;
   const std::string id = Safe_bbs_id(bbsId);
@@ -108,24 +226,46 @@ void Build_replypacket(const std::string& bbsId) {
   const std::string rep = Current_directory() + "/" + id + ".rep";
   if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
 
-  if (File_is_regular(rep) && !May_overwrite(id, rep)) {
-    Show_status("Aborted.");
-    Redraw_text();
-    return;
-  }
   // The packer packs every file of its directory: the message file is built
   // and packed in a directory of its own, and the replies stay where they
   // are until the packet is complete in UploadDir.
   const std::string packing = Make_packing_dir();
+  OlderPacket older;
+  // An older packet not yet sent is never lost: its replies go first into
+  // the new one, unless "openrep" has already brought them into the store.
+  if (File_is_regular(rep) && !Reopened_packet_is(bbsId, rep)) {
+    OlderTaken taken = Take_older_packet(rep, id, packing, older);
+    if (taken != OlderTaken::Taken) {
+      Remove_packing_dir();
+      Message_box(taken == OlderTaken::NoRoom ? "No room on the disk for unpacking " + id + ".REP"
+                                              : id + ".REP could not be read; nothing is packed.");
+      Redraw_screen();
+      return;
+    }
+    if (!May_add_to(id, rep, older.Count)) {
+      Remove_packing_dir();
+      Show_status("Aborted.");
+      Redraw_text();
+      return;
+    }
+  }
   if (!Change_directory(packing)) Run_time_error("change directory to", packing);
   const std::string msg = id + ".msg";
   const std::string packed = id + ".rep";
-  Write_message_file(bbsId, msg);
+  Write_message_file(bbsId, msg, older);
   Run_packer(Shell_quote(packed), PacketArchiveType);
 
-  // Only a packet safely in UploadDir lets the replies go; until then they
-  // stay in the store under their own numbers.
-  bool sent = File_is_regular(packed) && Copy_file(packed, rep) == 0;
+  // The packet whole in UploadDir is the moment the replies are sent: the
+  // rename of its copy there. Just before it a mark says which packet that
+  // is, so that a run stopped right after it knows the replies went out.
+  bool sent = false;
+  if (File_is_regular(packed)) {
+    const std::string fingerprint = Packet_fingerprint(packed);
+    const std::string mark = rep + "\n" + Reply_set_path(bbsId) + "\n" + fingerprint + "\n";
+    if (!Replace_file(Sending_marker_path(), mark)) Run_time_error("write", Sending_marker_path());
+    sent = Copy_file(packed, rep) == 0;
+    if (!sent) Delete_file(Sending_marker_path());
+  }
   Change_directory(Config.RepWorkDir);
   Remove_packing_dir();
   if (!sent) {
@@ -136,7 +276,8 @@ void Build_replypacket(const std::string& bbsId) {
     return;
   }
   RepliesLetGo = static_cast<uint16_t>(RepliesLetGo + ReplyCount);
-  Empty_reply_store();
+  Let_sent_replies_go(Reply_set_path(bbsId));
+  Delete_file(Sending_marker_path());
   Load_replyindex();
   Change_directory(back.saved());
   Redraw_screen();

@@ -11,11 +11,13 @@
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/replace_file.h"
 #include "host/process.h"
 #include "qwk/archivers.h"
 #include "qwk/packet_model.h"
 #include "reader/reader_screen.h"
 #include "records/bbs_record.h"
+#include "replies/reply_packet.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
@@ -62,6 +64,12 @@ bool Backup_must_stay(const std::string& id, const std::string& backup) {
   uint8_t key = Read_key();
   Skip_second_key();
   return key != 'y' && key != 'Y';
+}
+
+// Names the reply packet whose replies "openrep" brought into the store;
+// it goes with the store into the reply set.
+std::string Reopened_marker_path(const std::string& bbs_id) {
+  return Config.RepWorkDir.str() + "/" + Safe_bbs_id(bbs_id) + ".opened";
 }
 
 }  // namespace
@@ -121,6 +129,20 @@ void Unpack_reply_set(const std::string& bbs_id) {
   Load_replyindex();
 }
 
+std::string Reply_set_path(const std::string& bbs_id) {
+  return With_separator(Config.ReplyDir) + Safe_bbs_id(bbs_id) + ".rpl";
+}
+
+void Let_sent_replies_go(const std::string& set) {
+  Delete_file(set);
+  Empty_reply_store();
+}
+
+bool Reopened_packet_is(const std::string& bbs_id, const std::string& packet) {
+  std::optional<std::string> mark = Read_whole_file(Reopened_marker_path(bbs_id));
+  return mark && !mark->empty() && *mark == Packet_fingerprint(packet);
+}
+
 void Open_reply_packet() {
   std::string id = Safe_bbs_id(Packet.BbsId.str());
   std::string packet = With_separator(Config.UploadDir) + id + ".rep";
@@ -144,16 +166,39 @@ void Open_reply_packet() {
   // Unpacked apart from the packet's own files: its HEADERS.DAT must not
   // take the place of the open packet's.
   const std::string look = Make_packing_dir();
-  Run_unpacker(packet, look, Config.UploadDir, Detect_archive_type(packet));
+  UnpackResult unpacked = Run_unpacker(packet, look, Config.UploadDir, Detect_archive_type(packet));
   std::string messages = look + "/" + id + ".msg";
+  std::optional<std::string> file = Read_whole_file(messages);
   std::optional<std::string> headers = Read_whole_file(look + "/HEADERS.DAT");
   Load_replyindex();
   const uint16_t before = ReplyCount;
-  Import_replies(messages, headers.value_or(""));
+  std::string refused;
+  if (unpacked == UnpackResult::NoRoom) {
+    refused = "No room on the disk for unpacking " + id + ".rep";
+  } else if (unpacked != UnpackResult::Unpacked || !file) {
+    refused = "Could not unpack " + id + ".rep";
+  } else {
+    // All of them or none: a part taken in would pass for the whole packet.
+    std::size_t held = Qwk_message_places(*file).size();
+    std::size_t fit = Free_reply_numbers(held).size();
+    if (held > fit) {
+      refused = id + ".rep holds " + std::to_string(held) + " replies; " + std::to_string(fit) + " fit.";
+    } else {
+      Import_replies(messages, headers.value_or(""));
+    }
+  }
   Remove_packing_dir();
 
   // The question's window would otherwise stay over the text.
   Redraw_screen();
-  // A damaged packet (no message file, a cut one, no valid header) brings nothing.
+  if (!refused.empty()) {
+    Message_box(refused);
+    Redraw_screen();
+    return;
+  }
+  // A new reply packet need not take this one's replies in again.
+  if (ReplyCount > before && !Replace_file(Reopened_marker_path(id), Packet_fingerprint(packet)))
+    Run_time_error("write", Reopened_marker_path(id));
+  // A packet without a message in it (or with no valid header) brings nothing.
   Show_status(ReplyCount > before ? "Replies appended." : "No replies found in " + id + ".rep");
 }

@@ -16,5 +16,15 @@ void Save_replies(const std::string& bbs_id);
 void Unpack_reply_set(const std::string& bbs_id);
 
 // The command "openrep": the replies of UploadDir/BbsId.rep come back into
-// the store after the existing ones.
+// the store after the existing ones, all of them or, when they do not fit
+// or the packet cannot be unpacked, none; the user is told which.
 void Open_reply_packet();
+
+// ReplyDir/BbsId.rpl.
+std::string Reply_set_path(const std::string& bbs_id);
+// Replies that went out in a reply packet: the store is emptied and the
+// saved reply set removed (its backup stays).
+void Let_sent_replies_go(const std::string& set);
+// True when the store holds the replies of this packet, brought back by
+// "openrep": a new packet holds them already.
+bool Reopened_packet_is(const std::string& bbs_id, const std::string& packet);

@@ -106,7 +106,15 @@ TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
       Config.ArchiverCommands[1] = home.file("bin/pack");
     });
     ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
-    Write_file(home.file(c.kept), "old bytes");
+    // The older reply packet a real one (no message in it), so that the
+    // new one is built to take its place.
+    if (c.kept.ends_with(".rep")) {
+      Write_file(home.file("scratch/MYBBS.msg"), "MYBBS" + std::string(123, ' '));
+      Output_of({"zip", "-jq", home.file(c.kept), home.file("scratch/MYBBS.msg")});
+    } else {
+      Write_file(home.file(c.kept), "old bytes");
+    }
+    const std::string kept = Read_file(home.file(c.kept));
 
     ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
       run.keys().type("<Enter>r<Enter>");
@@ -118,7 +126,7 @@ TEST(FullDisk, AnArchiveThatCannotBeCopiedIsReportedAndTheRepliesStay) {
     std::string screen = Read_file(home.file("screen"));
     EXPECT_NE(screen.find(c.box), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Reply pack created."), std::string::npos) << screen;
-    EXPECT_TRUE(Read_file(home.file(c.kept)) == "old bytes");
+    EXPECT_TRUE(Read_file(home.file(c.kept)) == kept);
     if (!c.made.empty()) {
       EXPECT_FALSE(fs::exists(home.file(c.made)));
     }

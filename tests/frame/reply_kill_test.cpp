@@ -171,3 +171,72 @@ TEST(ReplyKill, ATextLeftInTheEditorsCharsetComesBackAsCp437) {
     EXPECT_EQ(got[0].Blocks.find('\xC3'), std::string::npos) << got[0].Blocks;  // no UTF-8 left
   }
 }
+
+// Killed at every system call from the end of packing the reply packet
+// until its replies are let go, and once more when the run just ends after
+// "Reply pack created." (a closed terminal window): a packet whole in the
+// upload directory has sent its replies, and they come back neither as
+// stranded replies nor from the reply set; without one they all come back.
+// Either way the BBS gets each reply once.
+TEST(ReplyKill, ARepliesPacketWholeInTheUploadDirectoryHasSentThem) {
+  Home h;
+  h.Two_saved_replies();
+  auto file = [&](const std::string& name) { return h.file(name); };
+  const std::string stored = file("stored");
+  fs::create_directories(stored);
+  h.Snapshot_reply_set(stored);
+  // The home as it is before Alt-R, kept beside it and laid anew for each kill.
+  TempDir flags;
+  const std::string packed = flags.file("packed");
+  Write_script(file("bin/pack"), "zip -jq \"$1\" ./*\ncase \"$1\" in *.rep) : > " + Shell_quote(packed) + ";; esac\n");
+  h.Settings("", file("bin/pack"), file("bin/edit"));
+  const std::string kept = flags.file("home");
+  fs::copy(h.home.path(), kept, fs::copy_options::recursive);
+
+  int sent = 0, kept_back = 0;
+  for (int kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE(kill_at);
+    fs::remove_all(h.home.path());
+    fs::copy(kept, h.home.path(), fs::copy_options::recursive);
+    fs::remove(packed);
+    ChildEnd end = Run_in_child_killed_at(
+        h.home.path(), [&](HeadlessRun& run) { run.keys().type("<Enter><A-r>"); }, packed, kill_at);
+    ASSERT_TRUE(fs::exists(packed));
+    const bool whole = fs::exists(file("upload/MYBBS.rep"));
+    h.Settings("", "", file("bin/edit"));
+    HeadlessRun run(h.home.path());
+    run.keys().snap("start");
+    if (whole) {
+      run.keys().type("<Enter>");
+      run.keys().snap("open");
+      run.keys().type("<A-r>");
+      run.keys().snap("rep");
+      run.keys().type("<Enter><A-x><Esc>");
+    } else {
+      bool stranded = false;
+      for (const auto& entry : fs::directory_iterator(file("REPWORK")))
+        stranded = stranded || entry.path().filename().string().front() != '.';
+      if (stranded) run.keys().type("<Enter><Enter>1");  // the crash notice, the recommended answer
+      else run.keys().type("<Enter>");
+      run.keys().type("<A-r><A-x><Esc>");
+    }
+    EXPECT_EQ(run.start(), 0);
+    if (whole) {
+      ++sent;
+      EXPECT_EQ(Screen_text(run.snapshot("start")).find("* Reply packet already open *"), std::string::npos);
+      EXPECT_EQ(Screen_text(run.snapshot("open")).find("already open."), std::string::npos);
+      EXPECT_NE(Screen_text(run.snapshot("rep")).find("No replies written, can't create reply packet."),
+                std::string::npos);
+      EXPECT_FALSE(fs::exists(file("REPLY/MYBBS.rpl")));
+      EXPECT_TRUE(fs::exists(file("REPLY/backup/MYBBS.rpl")));
+    } else {
+      ++kept_back;
+    }
+    Expect_same_replies(file("upload/MYBBS.rep"), "MYBBS", stored);
+    EXPECT_TRUE(fs::is_empty(file("REPWORK")));
+    if (!end.Killed) break;  // the run got past Alt-R and ended by itself
+    ASSERT_LT(kill_at, 2000);
+  }
+  EXPECT_GT(sent, 1);
+  EXPECT_GT(kept_back, 1);
+}

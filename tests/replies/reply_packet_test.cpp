@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/dos_files.h"
@@ -106,13 +107,6 @@ struct PacketRun {
   }
 };
 
-// The CP437 bytes of `count` cells from (column, row).
-std::string Cells(const VideoMemory& s, int column, int row, int count) {
-  std::string text;
-  for (int c = column; c < column + count; ++c) text += static_cast<char>(s.at(c, row).Char);
-  return text;
-}
-
 TEST(ReplyPacket, RepBuildsTheMessageFileAndEmptiesTheStore) {
   PacketRun p;
   p.run.keys().type("<Tab>rep<Enter>");
@@ -145,35 +139,126 @@ TEST(ReplyPacket, RepBuildsTheMessageFileAndEmptiesTheStore) {
   EXPECT_EQ(StatusText, "Reply pack created.");
 }
 
-TEST(ReplyPacket, OverwriteQuestionGuardsAnOlderPacket) {
-  struct Case {
+// An archive of the files (name, bytes) at path, zipped as a reply packet.
+void Zip_files(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+  TempDir scratch;
+  std::string names;
+  for (const auto& [name, bytes] : files) {
+    Write_file(scratch.file(name), bytes);
+    names += " " + Shell_quote(scratch.file(name));
+  }
+  std::filesystem::remove(path);
+  ASSERT_EQ(std::system(("zip -jq " + Shell_quote(path) + names).c_str()), 0);
+}
+
+// A message of an older packet: its header block and one text block.
+std::string Older_message(int i) {
+  std::string text = "older " + std::to_string(i) + "\xE3";
+  std::string header = Stored_header("Older " + std::to_string(i));
+  header.replace(116, 6, "2     ");
+  return header + text + Blanks_of(128 - text.size());
+}
+
+// The packet's messages as the packet builder wrote them for p's replies.
+std::string New_messages(const PacketRun& p) {
+  std::string out;
+  for (const Reply& r : p.replies) {
+    std::string header = Stored_header("Reply " + std::to_string(r.n));
+    header.replace(116, 6, Pad_text(std::to_string(r.blocks.size() / 128 + 1), 6));
+    out += header + r.blocks;
+  }
+  return out;
+}
+
+std::string Unzipped(const std::string& rep, const std::string& name) {
+  return Command_output("unzip -p " + Shell_quote(rep) + " " + name);
+}
+
+// A reply packet already in UploadDir is not yet sent: the new one holds
+// its messages first, byte for byte with their HEADERS.DAT sections, then
+// the new replies; more than the store's 100 in all if need be.
+TEST(ReplyPacket, AnOlderPacketsMessagesComeFirstInTheNewOne) {
+  const struct {
+    const char* name;
+    int older;
     const char* key;
-    bool replaced;
-  } cases[] = {{"n", false}, {"<Esc>", false}, {"Y", true}};
-  for (const Case& c : cases) {
+  } cases[] = {{"two, Enter", 2, "<Enter>"}, {"two, y", 2, "y"}, {"150, Y", 150, "Y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     PacketRun p;
-    Write_file(p.rep(), "old packet");
-    std::string date = File_date_text(p.rep());
-    std::vector<std::string> before = p.work_files();
+    std::string older;
+    for (int i = 0; i < c.older; ++i) older += Older_message(i);
+    // The section of the second message, and one for no message at all.
+    const std::string section = "[180]\r\nSubject: Older 1, with a subject longer than twenty-five\r\n";
+    Zip_files(p.rep(), {{"TESTBBS.msg", "TESTBBS" + Blanks_of(121) + older},
+                        {"HEADERS.DAT", section + "[4000080]\r\nSubject: nobody's\r\n"},
+                        {"DOOR.ID", "what the BBS wants"}});
+    std::string date = File_date_text(p.rep()), size = File_size_text(p.rep());
     p.run.keys().type("<Tab>rep<Enter>");
     p.run.keys().snap("question");
     p.run.keys().type(c.key);
     p.run.start();
 
     const VideoMemory& s = p.run.snapshot("question");
-    std::string info = "TESTBBS.REP   " + date + "   10 bytes";
-    EXPECT_EQ(Cells(s, 21, DialogTop + 6, static_cast<int>(info.size())), info);
-    EXPECT_NE(Screen_row(s, DialogTop + 7).find("Overwrite existing reply packet? (y/N)"), std::string::npos);
-    if (c.replaced) {
-      EXPECT_NE(Read_file(p.rep()), "old packet");
-      EXPECT_EQ(ReplyCount, 0);
+    EXPECT_NE(Screen_row(s, DialogTop + 6).find("TESTBBS.REP   " + date + "   " + size + " bytes"), std::string::npos);
+    EXPECT_NE(Screen_row(s, DialogTop + 7).find("TESTBBS.REP holds " + std::to_string(c.older) +
+                                                " replies not yet sent: add the new ones to it? (Y/n)"),
+              std::string::npos)
+        << Screen_text(s);
+    EXPECT_EQ(Unzipped(p.rep(), "TESTBBS.msg"), "TESTBBS" + Blanks_of(121) + older + New_messages(p));
+    EXPECT_EQ(Unzipped(p.rep(), "HEADERS.DAT"), section);
+    EXPECT_EQ(Unzipped(p.rep(), "DOOR.ID"), "what the BBS wants");
+    EXPECT_TRUE(p.work_files().empty());
+    EXPECT_EQ(StatusText, "Reply pack created.");
+  }
+}
+
+// No, Esc, or an older packet that cannot be read: it stays as it is,
+// nothing is packed and the replies stay in the store.
+TEST(ReplyPacket, AnOlderPacketIsNeverLost) {
+  const std::string block0 = "TESTBBS" + Blanks_of(121);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // zipped; none: the bytes "old packet"
+    const char* key;
+    const char* shown;  // at DialogTop + 4, or the status row
+  } cases[] = {
+      {"n", {{"TESTBBS.msg", block0 + Older_message(0)}}, "n", "Aborted."},
+      {"N", {{"TESTBBS.msg", block0 + Older_message(0)}}, "N", "Aborted."},
+      {"Esc", {{"TESTBBS.msg", block0 + Older_message(0)}}, "<Esc>", "Aborted."},
+      {"not an archive", {}, "", "TESTBBS.REP could not be read; nothing is packed."},
+      {"no message file", {{"OTHER.msg", block0 + Older_message(0)}}, "", "TESTBBS.REP could not be read; nothing is packed."},
+      {"a message cut short", {{"TESTBBS.msg", block0 + Older_message(0).substr(0, 200)}}, "",
+       "TESTBBS.REP could not be read; nothing is packed."},
+      {"a header without a count", {{"TESTBBS.msg", block0 + Older_message(0) + Blanks_of(256)}}, "",
+       "TESTBBS.REP could not be read; nothing is packed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PacketRun p;
+    if (c.files.empty())
+      Write_file(p.rep(), "old packet");
+    else
+      Zip_files(p.rep(), c.files);
+    const std::string packet = Read_file(p.rep());
+    std::vector<std::string> before = p.work_files();
+    p.run.keys().type("<Tab>rep<Enter>");
+    p.run.keys().snap("shown");
+    p.run.keys().type(*c.key ? c.key : "<Enter>");
+    p.run.keys().snap("after");
+    p.run.start();
+
+    EXPECT_TRUE(Read_file(p.rep()) == packet);
+    EXPECT_EQ(p.work_files(), before);
+    EXPECT_EQ(ReplyCount, 3);
+    if (*c.key) {
+      EXPECT_EQ(StatusText, c.shown);
     } else {
-      EXPECT_EQ(Read_file(p.rep()), "old packet") << c.key;
-      EXPECT_EQ(p.work_files(), before) << c.key;
-      EXPECT_EQ(Read_file(Reply_text_path(0)), "Hi\r\n");
-      EXPECT_EQ(ReplyCount, 3);
-      EXPECT_EQ(StatusText, "Aborted.");
+      EXPECT_NE(Screen_row(p.run.snapshot("shown"), DialogTop + 4).find(c.shown), std::string::npos)
+          << Screen_text(p.run.snapshot("shown"));
+      EXPECT_NE(StatusText, "Reply pack created.");
     }
+    EXPECT_FALSE(std::filesystem::exists(Config.RepWorkDir.str() + "/.packing"));
   }
 }
 

@@ -357,5 +357,80 @@ TEST(OpenReplyPacket, NothingOfThePacketStaysBehind) {
   run.keys().snap("after");
   run.start();
   EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "Replies appended.");
-  EXPECT_EQ(Files_in(Config.RepWorkDir), (std::set<std::string>{"0.hdr", "0.txt", "1.hdr", "1.txt", "TESTBBS.id"}));
+  // The store also names the packet its replies came from.
+  EXPECT_EQ(Files_in(Config.RepWorkDir),
+            (std::set<std::string>{"0.hdr", "0.txt", "1.hdr", "1.txt", "TESTBBS.id", "TESTBBS.opened"}));
+}
+
+namespace {
+
+std::string Messages(int count) {
+  std::string out = "TESTBBS" + std::string(121, ' ');
+  for (int i = 0; i < count; ++i)
+    out += Qwk_header_block({.Subject = "Old " + std::to_string(i), .Blocks = "2"}, i, 0) + "old\xE3" + std::string(124, ' ');
+  return out;
+}
+
+}  // namespace
+
+// A packet that cannot come in whole brings nothing, says why, and stays.
+TEST(OpenReplyPacket, APacketThatCannotComeInWholeBringsNothingAndSaysWhy) {
+  const struct {
+    const char* name;
+    int existing;
+    std::string messages;     // zipped as TESTBBS.msg; empty: the packet is given below
+    std::string packet;       // the packet's bytes when it is no archive of that
+    int64_t reserve;          // kept free on the disk
+    std::string box;
+  } cases[] = {
+      {"more than the store takes", 0, Messages(101), "", UnpackDiskReserve, "TESTBBS.rep holds 101 replies; 100 fit."},
+      {"more than is left", 98, Messages(3), "", UnpackDiskReserve, "TESTBBS.rep holds 3 replies; 2 fit."},
+      {"no room on the disk", 0, Messages(2), "", INT64_MAX / 4, "No room on the disk for unpacking TESTBBS.rep"},
+      {"not an archive", 0, "", "not a packet", UnpackDiskReserve, "Could not unpack TESTBBS.rep"},
+  };
+  const int64_t reserve = UnpackDiskReserve;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(One_message());
+    Start_with_replies(run, c.existing);
+    if (c.messages.empty())
+      Write_file(run.home() + "/UPLOAD/TESTBBS.rep", c.packet);
+    else
+      Write_reply_packet(run.home(), c.messages);
+    const std::string packet = Read_file(run.home() + "/UPLOAD/TESTBBS.rep");
+    const std::set<std::string> before = Files_in(Config.RepWorkDir);
+    run.keys().call([&] { UnpackDiskReserve = c.reserve; });
+    run.keys().type("<Tab>openrep<Enter>" + std::string(c.existing > 0 ? "y" : ""));
+    run.keys().snap("box");
+    run.keys().type("<Enter>");
+    run.keys().snap("after");
+    run.start();
+    UnpackDiskReserve = reserve;
+
+    EXPECT_NE(Screen_row(run.snapshot("box"), DialogTop + 4).find(c.box), std::string::npos)
+        << Screen_text(run.snapshot("box"));
+    EXPECT_EQ(Screen_text(run.snapshot("after")).find("Replies appended."), std::string::npos);
+    EXPECT_EQ(ReplyCount, c.existing);
+    EXPECT_EQ(Files_in(Config.RepWorkDir), before);
+    EXPECT_TRUE(Read_file(run.home() + "/UPLOAD/TESTBBS.rep") == packet);
+  }
+}
+
+// Replies brought back from a packet are in the store: the next packet
+// holds them once, in the old one's place, without asking to add them again.
+TEST(OpenReplyPacket, TheNextPacketHoldsTheRepliesBroughtBackOnce) {
+  ReaderRun run(One_message());
+  Start_with_replies(run, 0);
+  PacketArchiveType = 1;
+  Write_reply_packet(run.home(), Two_messages());
+  run.keys().type("<Tab>openrep<Enter><Tab>rep<Enter>");
+  run.keys().snap("after");
+  run.start();
+  EXPECT_EQ(Screen_text(run.snapshot("after")).find("not yet sent"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("after"), 25), "Reply pack created.");
+  std::string msg = Command_output("unzip -p " + Shell_quote(run.home() + "/UPLOAD/TESTBBS.rep") + " TESTBBS.msg");
+  ASSERT_EQ(msg.size(), 5u * 128);
+  EXPECT_EQ(msg.substr(128 + 71, 7), "Old one");
+  EXPECT_EQ(msg.substr(3 * 128 + 71, 7), "Old two");
+  EXPECT_TRUE(Files_in(Config.RepWorkDir).empty());
 }

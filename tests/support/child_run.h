@@ -20,6 +20,14 @@ struct ChildEnd {
 // Runs the script's keys on the whole program in a forked child.
 ChildEnd Run_in_child(const std::string& home, const std::function<void(HeadlessRun&)>& script);
 
+// Runs the script as Run_in_child does, under a tracer that kills the
+// program as it enters its `kill_at`-th system call (from 1) that changes
+// files (opens one for writing, writes, renames, removes, makes a
+// directory), counted from when the file `from` has come into being; with
+// a kill_at past the run, it ends by itself.
+ChildEnd Run_in_child_killed_at(const std::string& home, const std::function<void(HeadlessRun&)>& script,
+                                const std::string& from, int kill_at);
+
 // From now on this process can write no regular file past `bytes`, as on a
 // full disk (its writes fail; children may raise the limit again).
 void Limit_file_size(long bytes);

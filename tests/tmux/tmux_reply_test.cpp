@@ -120,3 +120,58 @@ TEST(TmuxReply, KilledInTheEditorAndWhilePackingLosesNoReply) {
   EXPECT_NE(text.find("Written before the kill"), std::string::npos) << text;
   Expect_same_replies(home.file("upload/TMUXBBS.rep"), "TMUXBBS", stored);
 }
+
+// A second reply packet in a real terminal: the first one's reply is taken
+// into it when the user agrees (Enter). Then the terminal hangs up right
+// after "Reply pack created.": at the next start both replies count as sent,
+// neither recovered nor packed again.
+TEST(TmuxReply, ASecondPacketHoldsTheFirstAndAHangUpAfterItSendsNothingTwice) {
+  TempDir home;
+  const std::string editor = home.file("ed.sh");
+  Write_file(editor, "#!/bin/sh\nn=$(cat " + Shell_quote(home.file("count")) + " 2>/dev/null || echo 0)\n"
+                     "n=$((n+1)); echo $n > " + Shell_quote(home.file("count")) + "\n"
+                     "printf 'Answer %s\\n' $n >> \"$1\"\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  Prepare_home(home.path(), [&] { Config.EditorCommand = editor; });
+  ASSERT_TRUE(Archive_packet(Question_packet(), home.file("PACKET/TMUXBBS.000")));
+
+  const std::string program = "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY);
+  TmuxPane pane(home.path(), program + "; echo \"rc=$?\"; " + program + "; echo \"rc=$?\"; sleep 30");
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
+  for (int reply = 1; reply <= 2; ++reply) {
+    SCOPED_TRACE(reply);
+    pane.send_keys({"r"});
+    ASSERT_EQ(pane.wait_for({"Reply to current message"}), 0) << pane.capture();
+    pane.send_keys({"Enter"});
+    ASSERT_EQ(pane.wait_for({"Replied"}), 0) << pane.capture();
+    pane.send_keys({"M-r"});
+    if (reply == 2) {
+      ASSERT_EQ(pane.wait_for({"TMUXBBS.REP holds 1 replies not yet sent: add the new ones to it? (Y/n)"}), 0)
+          << pane.capture();
+      pane.send_keys({"Enter"});
+      // The window goes with the screen drawn anew once the packet is there.
+      ASSERT_TRUE(pane.wait_until_gone("add the new ones")) << pane.capture();
+    }
+    ASSERT_EQ(pane.wait_for({"Reply pack created."}), 0) << pane.capture();
+  }
+  std::vector<PacketMessage> got = Messages_of(Output_of({"unzip", "-p", home.file("upload/TMUXBBS.rep"), "TMUXBBS.msg"}));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got[0].Blocks.find("Answer 1"), std::string::npos);
+  EXPECT_NE(got[1].Blocks.find("Answer 2"), std::string::npos);
+
+  ASSERT_EQ(Output_of({"kill", "-HUP", pane.child_pid()}), "");
+  // The next start: the packet list, with no replies left behind to tell of.
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -", "* Reply packet already open *"}), 0) << pane.capture();
+  ASSERT_TRUE(pane.open_packet("Question")) << pane.capture();
+  EXPECT_EQ(pane.capture().find("already open."), std::string::npos);
+  pane.send_keys({"M-r"});
+  ASSERT_EQ(pane.wait_for({"No replies written, can't create reply packet."}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  pane.send_keys({"M-x"});
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
+  EXPECT_NE(pane.capture(true).find("rc=129"), std::string::npos);  // the hang-up ended the first run
+  EXPECT_EQ(Messages_of(Output_of({"unzip", "-p", home.file("upload/TMUXBBS.rep"), "TMUXBBS.msg"})).size(), 2u);
+  EXPECT_FALSE(fs::exists(home.file("REPLY/TMUXBBS.rpl")));
+}
