@@ -46,6 +46,9 @@ class Backend {
   // take it back, redrawing everything.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // In the child itself, between fork and exec: its standard files become
+  // the terminal where the program's own are not one.
+  virtual void give_child_terminal() {}
 
   virtual void beep() = 0;
 };

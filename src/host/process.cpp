@@ -62,6 +62,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, Chil
   pid_t pid = ::fork();
   if (pid == 0) {
     if (mode == ChildMode::Quiet) Quiet_standard_files();
+    if (mode == ChildMode::Interactive) Current_backend().give_child_terminal();
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }

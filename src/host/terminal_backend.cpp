@@ -49,6 +49,11 @@ constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Written by the signal handlers so that a wait for input wakes up.
 int WakePipe[2] = {-1, -1};
 
+// Where keys come from and the screen goes: standard input and output, or
+// the controlling terminal itself where they are not a terminal (the
+// output piped into tee, the input from a file).
+int TerminalIn = 0, TerminalOut = 1;
+
 // Set by SIGTERM and SIGHUP: the next wait gives the terminal back and
 // ends the program (the replies are on disk and recovered at the next start).
 volatile sig_atomic_t StopSignal = 0;
@@ -133,11 +138,11 @@ bool Flag(const char* name) { return ::tigetflag(name) > 0; }
 void Write_all(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(TerminalOut, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{1, POLLOUT, 0};
+      pollfd p{TerminalOut, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else if (n < 0 && errno != EINTR) {
       return;  // the terminal is gone; the next read says so
@@ -183,6 +188,33 @@ struct TerminalBackend::State {
   bool Raw = false;
   termios Saved{};
 
+  // The controlling terminal, opened when standard input or output is not
+  // a terminal; which standard files are not one, for the children.
+  int Tty = -1;
+  bool NotTerminal[3] = {false, false, false};
+  std::string OpenError;
+
+  void open_terminal() {
+    for (int fd = 0; fd < 3; ++fd) NotTerminal[fd] = !::isatty(fd);
+    if (!NotTerminal[0] && !NotTerminal[1]) return;
+    Tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Tty < 0) {
+      if (NotTerminal[1])
+        OpenError = std::string("zantrel: no terminal: standard output is not one and /dev/tty cannot be opened (") +
+                    std::strerror(errno) + "); start zantrel in a terminal";
+      return;
+    }
+    if (NotTerminal[0]) TerminalIn = Tty;
+    if (NotTerminal[1]) TerminalOut = Tty;
+  }
+
+  void close_terminal() {
+    if (Tty >= 0) ::close(Tty);
+    Tty = -1;
+    TerminalIn = 0;
+    TerminalOut = 1;
+  }
+
   // The terminal is gone: nothing more can be read.
   // Both end the program at once, without the exit handlers: with the
   // terminal gone or a signal asking to stop, nothing is left to do but
@@ -208,7 +240,7 @@ struct TerminalBackend::State {
     if (Loaded) return LoadError.empty();
     Loaded = true;
     int error = 0;
-    if (::setupterm(nullptr, 1, &error) != 0) {
+    if (::setupterm(nullptr, TerminalOut, &error) != 0) {
       LoadError = error == 0 ? "zantrel: unknown terminal type " + Term_name()
                              : "zantrel: no terminal description found for " + Term_name();
       return false;
@@ -217,6 +249,11 @@ struct TerminalBackend::State {
     if (Cup.empty()) {
       LoadError = "zantrel: the terminal (TERM=" + Term_name() +
                   ") cannot address the cursor; start zantrel in a full-screen terminal";
+      return false;
+    }
+    // A terminal description is told about first, a missing terminal next.
+    if (!OpenError.empty()) {
+      LoadError = OpenError;
       return false;
     }
     Clear = Capability("clear");
@@ -274,17 +311,17 @@ struct TerminalBackend::State {
   }
 
   void enter_raw() {
-    if (Raw || !::isatty(0) || ::tcgetattr(0, &Saved) != 0) return;
+    if (Raw || !::isatty(TerminalIn) || ::tcgetattr(TerminalIn, &Saved) != 0) return;
     termios raw = Saved;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    Raw = ::tcsetattr(0, TCSADRAIN, &raw) == 0;
+    Raw = ::tcsetattr(TerminalIn, TCSADRAIN, &raw) == 0;
   }
 
   void leave_raw() {
-    if (Raw) ::tcsetattr(0, TCSADRAIN, &Saved);
+    if (Raw) ::tcsetattr(TerminalIn, TCSADRAIN, &Saved);
     Raw = false;
   }
 
@@ -492,7 +529,7 @@ struct TerminalBackend::State {
   // The terminal's size now; everything is drawn again at the next present.
   void sync_size() {
     winsize size{};
-    if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (::ioctl(TerminalOut, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       TermRows = size.ws_row;
       TermColumns = size.ws_col;
     } else {
@@ -512,7 +549,7 @@ struct TerminalBackend::State {
   // Waits up to timeout_ms (-1: as long as it takes) for the terminal, and
   // feeds what it sent to the decoder.
   void wait_and_read(int timeout_ms) {
-    pollfd fds[2] = {{0, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{TerminalIn, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
     int ready = ::poll(fds, WakePipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) return;
@@ -535,7 +572,7 @@ struct TerminalBackend::State {
     if (fds[0].revents & POLLNVAL) gone(EBADF);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[256];
-      ssize_t got = ::read(0, bytes, sizeof bytes);
+      ssize_t got = ::read(TerminalIn, bytes, sizeof bytes);
       if (got > 0) {
         Decoder.feed(std::string_view(bytes, static_cast<std::size_t>(got)));
         LastByte = Clock::now();
@@ -579,9 +616,19 @@ struct TerminalBackend::State {
   }
 };
 
-TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
+TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) { state_->open_terminal(); }
 
-TerminalBackend::~TerminalBackend() { state_->restore(); }
+TerminalBackend::~TerminalBackend() {
+  state_->restore();
+  state_->close_terminal();
+}
+
+void TerminalBackend::give_child_terminal() {
+  const State& s = *state_;
+  if (s.Tty < 0) return;
+  for (int fd = 0; fd < 3; ++fd)
+    if (s.NotTerminal[fd]) ::dup2(s.Tty, fd);
+}
 
 std::string TerminalBackend::check_terminal() {
   State& s = *state_;
@@ -591,6 +638,10 @@ std::string TerminalBackend::check_terminal() {
 
 void TerminalBackend::console_write(std::string_view text) {
   std::string bytes = Console_bytes(text);
+  if (TerminalOut != 1) {
+    Write_all(bytes);
+    return;
+  }
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
 }
@@ -691,7 +742,6 @@ void TerminalBackend::beep() {
   if (state_->Active) {
     Write_all("\a");
   } else {
-    std::fputc('\a', stdout);
-    std::fflush(stdout);
+    console_write("\a");
   }
 }

@@ -3,7 +3,9 @@
 //
 // Until the first start_screen the terminal stays a plain console. The full
 // screen uses the alternate screen, so leaving it gives the user's terminal
-// back as it was. Ctrl-Z stops the program as the shell's job control
+// back as it was. Where standard input or output is not a terminal (the
+// output piped into a log), keys and screen go through /dev/tty, and so do
+// the children's. Ctrl-Z stops the program as the shell's job control
 // expects, and the screen comes back whole when the shell continues it.
 #pragma once
 
@@ -31,6 +33,7 @@ class TerminalBackend : public Backend {
   void wait_input(int ms) override;
   void suspend() override;
   void resume() override;
+  void give_child_terminal() override;
   void beep() override;
 
  private:

@@ -2,6 +2,7 @@
 // sends to the terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -12,8 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "host/backend.h"
+#include "host/process.h"
 #include "host/terminal_backend.h"
 #include "host/video.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -113,4 +117,117 @@ TEST(TerminalBackend, ChangedScreenGoesOutInOneWriteAndAnUnchangedOneNotAtAll) {
   EXPECT_GE(changed.Bytes, 25 * 80);
   EXPECT_EQ(unchanged.Writes, 0);
   EXPECT_EQ(unchanged.Bytes, 0);
+}
+
+// With standard output and error piped away (into a log) and standard input
+// not a terminal either, the screen still reaches the terminal, keys come
+// from it, and a child started for the user gets it on all three files.
+TEST(TerminalBackend, PipedStandardFilesStillUseTheTerminal) {
+  TempDir scratch;
+  const std::string seen_by_child = scratch.file("child");
+  int log[2], report[2];
+  ASSERT_EQ(pipe(log), 0);
+  ASSERT_EQ(pipe(report), 0);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    dup2(log[1], 1);
+    dup2(log[1], 2);
+    close(log[0]);
+    close(report[0]);
+    setenv("TERM", "xterm-256color", 1);
+    auto say = [&](const std::string& line) {
+      if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+    };
+    TerminalBackend terminal;
+    if (std::string problem = terminal.check_terminal(); !problem.empty()) {
+      say("problem " + problem + "\n");
+      _exit(1);
+    }
+    Set_backend(&terminal);
+    terminal.start_screen(25);
+    terminal.present(Page('a'));
+    say("ready\n");
+    KeyPress key = terminal.read_key();
+    Run_command("seen=not; if [ -t 0 ] && [ -t 1 ] && [ -t 2 ]; then seen=terminal; fi; echo $seen > " +
+                    Shell_quote(seen_by_child),
+                ChildMode::Interactive);
+    terminal.stop_screen();
+    say("key " + std::to_string(key.Code) + "\n");
+    Set_backend(nullptr);
+    _exit(0);
+  }
+  close(log[1]);
+  close(report[1]);
+  std::string shown, said;
+  char buffer[65536];
+  bool typed = false;
+  while (said.find("key ") == std::string::npos || said.back() != '\n') {
+    pollfd fds[2] = {{master, POLLIN, 0}, {report[0], POLLIN, 0}};
+    if (poll(fds, 2, 10000) <= 0) break;
+    if (fds[0].revents & POLLIN) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = read(report[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!typed && said.find("ready\n") != std::string::npos) {
+      ASSERT_EQ(write(master, "q", 1), 1);
+      typed = true;
+    }
+  }
+  for (pollfd rest{master, POLLIN, 0}; poll(&rest, 1, 100) > 0 && read(master, buffer, sizeof buffer) > 0;) {
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  close(report[0]);
+  std::string logged;
+  for (ssize_t n; (n = read(log[0], buffer, sizeof buffer)) > 0;) logged.append(buffer, static_cast<std::size_t>(n));
+  close(log[0]);
+
+  EXPECT_EQ(said, "ready\nkey 113\n");
+  EXPECT_NE(shown.find("cdefghijklmnopqrstuvwxyz"), std::string::npos) << "the screen reached the terminal";
+  EXPECT_EQ(logged, "") << "nothing went into the pipe";
+  EXPECT_EQ(Read_file(seen_by_child), "terminal\n");
+}
+
+// Without any terminal (no controlling one, output into a pipe), the start
+// is refused with one line that says so.
+TEST(TerminalBackend, NoTerminalAtAllIsOneClearLine) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    close(out[0]);
+    dup2(out[1], 1);
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    setenv("TERM", "xterm-256color", 1);
+    TerminalBackend terminal;
+    std::string problem = terminal.check_terminal() + "\n";
+    _exit(write(1, problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[1024];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(said,
+            "zantrel: no terminal: standard output is not one and /dev/tty cannot be opened (No such device or "
+            "address); start zantrel in a terminal\n");
 }
