@@ -37,7 +37,8 @@ class Backend {
   virtual void present(const VideoMemory& video) = 0;
 
   // Keys. read_key blocks; key_waiting never blocks; wait_input returns when
-  // a key may be there or after about ms milliseconds (the idle of a key loop).
+  // a key may be there or after about ms milliseconds, ms -1 for no time
+  // limit (the idle of a key loop).
   virtual KeyPress read_key() = 0;
   virtual bool key_waiting() = 0;
   virtual void wait_input(int ms) = 0;

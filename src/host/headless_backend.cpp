@@ -168,7 +168,8 @@ bool HeadlessBackend::key_waiting() {
 
 // One idle moment of a key loop: one step of the script happens in it, so a
 // loop that polls sees each tick step and each snapshot on its own.
-void HeadlessBackend::wait_input(int) {
+void HeadlessBackend::wait_input(int ms) {
+  waits_.push_back(ms);
   if (steps_.empty()) throw HeadlessInputEnded{};
   if (steps_.front().Kind != Step::Kind::Key) {
     run_one_step();

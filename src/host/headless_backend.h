@@ -53,6 +53,8 @@ class HeadlessBackend : public Backend {
   int suspends() const { return suspends_; }
   int beeps() const { return beeps_; }
   bool script_done() const { return steps_.empty(); }
+  // The time limit of every idle wait the program asked for, in order.
+  const std::vector<int>& waits() const { return waits_; }
 
   // Backend
   void console_write(std::string_view text) override;
@@ -89,6 +91,7 @@ class HeadlessBackend : public Backend {
   bool full_screen_ = false;
   int suspends_ = 0;
   int beeps_ = 0;
+  std::vector<int> waits_;
   ManualTicks* ticks_;
   std::function<void(const VideoMemory&)> watcher_;
 };

@@ -712,8 +712,8 @@ bool TerminalBackend::key_waiting() {
 void TerminalBackend::wait_input(int ms) {
   State& s = *state_;
   if (s.key_ready()) return;
-  int timeout = std::max(ms, 0);
-  if (!s.Decoder.empty()) timeout = std::min(timeout, s.esc_wait_left());
+  int timeout = ms < 0 ? -1 : ms;
+  if (!s.Decoder.empty()) timeout = timeout < 0 ? s.esc_wait_left() : std::min(timeout, s.esc_wait_left());
   s.wait_and_read(timeout);
 }
 

@@ -1,20 +1,18 @@
 // The timer tick: 18.2 times a second a handler runs.
 //
 // The handler may only bump counters and set flags (the reader's key loop
-// does the rest). The real source is a thread that does not wake the
-// machine 18 times a second: it runs the ticks that fell due in one go when
-// the program is about to look at the counters (Catch_up_ticks, after every
-// wait for a key) and at least once a second, so every tick still happens,
-// in order, before anyone can see it. Tests use a manual source and advance
-// it by hand, so time never depends on the machine's speed.
+// does the rest). The real source is the monotonic clock: nothing wakes the
+// machine 18 times a second, nor at all while the program waits for a key;
+// the ticks that fell due run in one go when the program is about to look
+// at the counters (Catch_up_ticks, after every wait for a key), so every
+// tick still happens, in order, before anyone can see it. Tests use a
+// manual source and advance it by hand, so time never depends on the
+// machine's speed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 using TickHandler = void (*)();
 
@@ -43,23 +41,14 @@ class TickSource {
   std::atomic<TickHandler> handler_{nullptr};
 };
 
-// Ticks from a background thread at the PC timer rate.
+// Ticks at the PC timer rate, counted from the monotonic clock.
 class TimerTicks : public TickSource {
  public:
   TimerTicks();
-  ~TimerTicks() override;
   void catch_up() override;
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  uint64_t asked_ = 0, served_ = 0;  // catch-up requests
-  bool stop_ = false;
-  std::atomic<int64_t> next_due_{0};  // steady clock nanoseconds of the next tick
-
-  std::thread thread_;
+  std::chrono::steady_clock::time_point next_;  // when the next tick falls due
 };
 
 // Ticks only when a test says so.

@@ -1,9 +1,11 @@
 #include "reader/reader_loop.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "host/fatal.h"
+#include "host/ticks.h"
 #include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
@@ -31,8 +33,6 @@ namespace {
 
 // Whole milliseconds of a timer tick, rounded up.
 constexpr int TickMilliseconds = 55;
-// The longest idle between two looks at the tick counters, in ticks.
-constexpr int32_t LongestIdleTicks = 18;
 
 int32_t Last_message() { return static_cast<int32_t>(Packet.MessageCount) - 1; }
 
@@ -102,14 +102,16 @@ void Autoscroll_step() {
 }
 
 // How long the key loop may sleep: until the next autoscroll step or the
-// screensaver is due, and never long.
+// screensaver is due, or, when neither will be, until a key comes (-1).
 int Idle_milliseconds() {
-  int32_t ticks = LongestIdleTicks;
+  Catch_up_ticks();
+  std::optional<int32_t> ticks;
   int32_t delay = Config.AutoscrollDelay;
-  if (Reader.AutoscrollOn == 1 && delay > 0) ticks = std::min(ticks, delay * 182 / 100 - Program.TickCount);
+  if (Reader.AutoscrollOn == 1 && delay > 0) ticks = delay * 182 / 100 - Program.TickCount;
   int32_t saver = Program.ScreensaverDelayTicks;
-  if (Program.ScreensaverArmed == 1 && saver > 0) ticks = std::min(ticks, saver - Program.IdleTicks);
-  return std::max(ticks, 1) * TickMilliseconds;
+  if (Program.ScreensaverArmed == 1 && saver > 0) ticks = std::min(ticks.value_or(saver), saver - Program.IdleTicks);
+  if (!ticks) return -1;
+  return std::max(*ticks, 1) * TickMilliseconds;
 }
 
 // While no key is waiting: the screensaver and autoscroll.

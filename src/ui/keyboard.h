@@ -22,7 +22,8 @@ void Show_screen_now();
 uint8_t Read_key();
 // True when a key is waiting; never waits.
 bool Key_pressed();
-// The idle of a key loop: returns when a key may be there, or after about ms.
+// The idle of a key loop: returns when a key may be there, or after about
+// ms (-1: only then).
 void Wait_for_input(int ms);
 
 // After a key that confirms a notice or answers a question: the PC read the

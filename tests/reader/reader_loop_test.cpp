@@ -256,6 +256,36 @@ TEST(ReaderLoop, NoScreensaverWithoutDelay) {
   EXPECT_EQ(Screen_row(run.snapshot("later"), 5), "One");
 }
 
+// The reader sleeps until the screensaver or the next autoscroll step is
+// due, and with neither until a key comes: it never wakes just to look.
+TEST(ReaderLoop, IdleSleepsUntilSomethingIsDue) {
+  struct Case {
+    int saver_minutes;
+    bool autoscroll;
+    int first_wait, after_five_ticks;
+  };
+  for (Case c : {Case{0, false, -1, -1}, Case{1, false, 1092 * 55, 1087 * 55}, Case{0, true, 9 * 55, 4 * 55},
+                 Case{1, true, 9 * 55, 4 * 55}}) {
+    PacketBuilder p;
+    p.conference(0, "Main");
+    p.message({.Text = Numbered_lines(40)});
+    ReaderRun run(p);
+    Config.ScreensaverDelayMinutes = static_cast<uint8_t>(c.saver_minutes);
+    Program.ScreensaverDelayTicks = c.saver_minutes * 1092;
+    Config.AutoscrollDelay = 5;
+    if (c.autoscroll) run.keys().type("c");
+    std::size_t first = 0;
+    run.keys().call([&] { first = run.keys().waits().size(); });
+    run.keys().ticks(5);
+    run.keys().snap("idle");
+    run.start();
+    const std::vector<int>& waits = run.keys().waits();
+    ASSERT_GE(waits.size(), first + 2) << c.saver_minutes;
+    EXPECT_EQ(waits[first - 1], c.first_wait) << c.saver_minutes << c.autoscroll;
+    EXPECT_EQ(waits[first + 1], c.after_five_ticks) << c.saver_minutes << c.autoscroll;
+  }
+}
+
 TEST(ReaderLoop, GreetingCountsMessagesAddressedToTheUser) {
   struct Case {
     int to_user;
