@@ -1,22 +1,26 @@
 #include "fuzz_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "config/config_file.h"
 #include "state/config_record.h"
 #include "host/backend.h"
+#include "host/dos_files.h"
 #include "host/ticks.h"
 
 namespace {
 
 constexpr std::size_t MaxNameLength = 12;
+constexpr std::size_t MaxTreeNameLength = 64;
 
 std::string ScratchDir;
 ManualTicks Ticks;
@@ -36,6 +40,77 @@ std::string Safe_name(std::string_view raw) {
   }
   if (!name.empty() && name[0] == '.') name[0] = '_';
   return name;
+}
+
+// Any bytes a Linux name may hold, hidden names and non-ASCII ones among
+// them; only "." and ".." are not names of their own.
+std::string Tree_name(std::string_view raw) {
+  std::string name(raw.substr(0, MaxTreeNameLength));
+  for (char& c : name)
+    if (c == '\0') c = '_';
+  if (name == "." || name == "..") name = "_";
+  return name;
+}
+
+std::string Safe_path(std::string_view raw) {
+  std::string path;
+  int names = 0;
+  while (names < 3) {
+    std::size_t slash = raw.find('/');
+    std::string name = Tree_name(raw.substr(0, slash));
+    if (!name.empty()) {
+      if (!path.empty()) path += '/';
+      path += name;
+      ++names;
+    }
+    if (slash == std::string_view::npos) break;
+    raw.remove_prefix(slash + 1);
+  }
+  return path;
+}
+
+std::string Outside_base() { return Scratch_dir() + "/outside"; }
+
+// The parents as real directories: an entry never goes through a link.
+bool Make_parents(const std::string& dir, const std::string& path) {
+  std::string at = dir;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    at = dir + "/" + path.substr(0, slash);
+    struct stat st;
+    if (::lstat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+    } else if (::mkdir(at.c_str(), 0777) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Make_entry(const std::string& dir, const TreeEntry& entry) {
+  const std::string full = dir + "/" + entry.Path;
+  struct stat st;
+  if (::lstat(full.c_str(), &st) == 0 || !Make_parents(dir, entry.Path)) return false;
+  switch (entry.Kind) {
+    case TreeKind::File: Put_file(full, entry.Bytes); return true;
+    case TreeKind::Directory: return ::mkdir(full.c_str(), 0777) == 0;
+    case TreeKind::InsideLink: {
+      // Relative to the link's own directory, never above the tree.
+      std::string target = Safe_path(entry.Bytes);
+      std::size_t depth = std::count(entry.Path.begin(), entry.Path.end(), '/');
+      std::string up;
+      for (std::size_t i = 0; i < depth; ++i) up += "../";
+      return ::symlink((up + (target.empty() ? "." : target)).c_str(), full.c_str()) == 0;
+    }
+    case TreeKind::OutsideFileLink: return ::symlink(Outside_file().c_str(), full.c_str()) == 0;
+    case TreeKind::OutsideDirLink: return ::symlink(Outside_dir().c_str(), full.c_str()) == 0;
+    case TreeKind::Fifo: return ::mkfifo(full.c_str(), 0666) == 0;
+    case TreeKind::HardLink: {
+      std::string target = dir + "/" + Safe_path(entry.Bytes);
+      if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+      return ::link(target.c_str(), full.c_str()) == 0;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -97,6 +172,7 @@ void Replace_files(const std::string& dir, const std::vector<FuzzFile>& files) {
     }
   }
   for (const FuzzFile& file : files) Put_file(dir + "/" + file.Name, file.Bytes);
+  Forget_directory_listings();
 }
 
 void Enter_fuzz_home() {
@@ -117,4 +193,78 @@ FuzzBackend& Fuzz_backend() { return TheBackend; }
 
 std::string_view As_text(const uint8_t* data, std::size_t size) {
   return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+std::vector<TreeEntry> Parse_tree(std::string_view data) {
+  std::vector<TreeEntry> entries;
+  for (std::string_view part : Split_parts(data, 64)) {
+    std::size_t newline = part.find('\n');
+    if (part.size() < 2 || newline == std::string_view::npos || newline == 0) continue;
+    std::string path = Safe_path(part.substr(1, newline - 1));
+    if (path.empty()) continue;
+    entries.push_back({static_cast<TreeKind>(static_cast<uint8_t>(part[0]) % 7), path, part.substr(newline + 1)});
+  }
+  return entries;
+}
+
+void Empty_tree(const std::string& dir) {
+  // Listed whole first: removing while the directory is read may skip entries.
+  std::vector<std::filesystem::path> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) paths.push_back(entry.path());
+  for (const auto& path : paths) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
+std::vector<TreeEntry> Build_tree(const std::string& dir, const std::vector<TreeEntry>& entries) {
+  Outside_file();
+  Empty_tree(dir);
+  std::vector<TreeEntry> made;
+  for (const TreeEntry& entry : entries)
+    if (Make_entry(dir, entry)) made.push_back(entry);
+  // The program's own changes tell it; these happened behind its back.
+  Forget_directory_listings();
+  return made;
+}
+
+const std::string& Outside_dir() {
+  static const std::string dir = [] {
+    std::string path = Outside_base() + "/dir";
+    std::filesystem::create_directories(path);
+    Put_file(path + "/kept", OutsideBytes);
+    return path;
+  }();
+  return dir;
+}
+
+const std::string& Outside_file() {
+  static const std::string file = [] {
+    std::string path = Outside_base() + "/file";
+    Outside_dir();
+    Put_file(path, OutsideBytes);
+    return path;
+  }();
+  return file;
+}
+
+bool Outside_intact() {
+  auto holds_outside_bytes = [](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[64];
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    return std::string_view(buffer, n) == OutsideBytes;
+  };
+  std::size_t entries = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Outside_dir(), error)) {
+    (void)entry;
+    ++entries;
+  }
+  return !error && entries == 1 && holds_outside_bytes(Outside_file()) && holds_outside_bytes(Outside_dir() + "/kept");
 }

@@ -35,16 +35,19 @@ std::vector<FuzzFile> Parse_files(std::string_view data);
 void Replace_files(const std::string& dir, const std::vector<FuzzFile>& files);
 void Put_file(const std::string& path, std::string_view bytes);
 
-// A backend that shows nothing and answers every key request with Esc, the
-// key that leaves any dialog; it counts the bell.
+// A backend that shows nothing and answers every key request with the next
+// scripted key, then with Esc, the key that leaves any dialog; it counts the
+// bell.
 class FuzzBackend : public Backend {
  public:
+  // Keys to answer with, one code per byte, before the Esc keys.
+  void script_keys(std::string_view keys) { keys_ = keys; }
   void console_write(std::string_view) override {}
-  KeyPress console_read_key() override { return Esc(); }
+  KeyPress console_read_key() override { return next_key(); }
   void start_screen(int) override {}
   void stop_screen() override {}
   void present(const VideoMemory&) override {}
-  KeyPress read_key() override { return Esc(); }
+  KeyPress read_key() override { return next_key(); }
   bool key_waiting() override { return false; }
   void wait_input(int) override {}
   void suspend() override {}
@@ -53,9 +56,46 @@ class FuzzBackend : public Backend {
   int beeps() const { return beeps_; }
 
  private:
-  static KeyPress Esc() { return {27, false, false}; }
+  KeyPress next_key() {
+    if (keys_.empty()) return {27, false, false};
+    uint8_t code = static_cast<uint8_t>(keys_.front());
+    keys_.remove_prefix(1);
+    return {code, false, false};
+  }
+  std::string_view keys_;
   int beeps_ = 0;
 };
+
+// A directory tree built from bytes, so that the fuzzer shapes the entries
+// a stranger's archive or download leaves: a tree input is a list of parts
+// separated by Separator, each a kind byte, a path, a newline and the
+// entry's bytes. The kind byte (taken modulo 7) makes
+//   0 a file of the bytes        1 a directory
+//   2 a link to the path the bytes name, inside the tree
+//   3 a link to Outside_file()   4 a link to Outside_dir()
+//   5 a fifo                     6 a hard link to the entry the bytes name
+// Paths are up to three names joined by "/", each of any bytes but NUL (up
+// to 64, "." and ".." becoming "_"); missing parents become directories, and
+// no entry is made through a link. An entry that cannot be made is left out.
+enum class TreeKind { File, Directory, InsideLink, OutsideFileLink, OutsideDirLink, Fifo, HardLink };
+struct TreeEntry {
+  TreeKind Kind;
+  std::string Path;  // relative to the tree
+  std::string_view Bytes;
+};
+std::vector<TreeEntry> Parse_tree(std::string_view data);
+// Empties dir (taking links as themselves) and makes the entries in it.
+// Returns the entries that were made.
+std::vector<TreeEntry> Build_tree(const std::string& dir, const std::vector<TreeEntry>& entries);
+// Removes everything inside dir, links taken as themselves.
+void Empty_tree(const std::string& dir);
+// A file and a directory outside every tree, which no target may change or
+// copy: the file and the directory's one file hold OutsideBytes.
+const std::string& Outside_file();
+const std::string& Outside_dir();
+constexpr std::string_view OutsideBytes = "outside the program's directories";
+// Whether the outside file and directory are as they were made.
+bool Outside_intact();
 
 // The default settings with every working directory inside the scratch
 // directory (created), the fuzz backend set, and the current directory the

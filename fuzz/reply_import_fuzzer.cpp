@@ -2,7 +2,8 @@
 // from a reply packet ("openrep"), and the n.hdr and n.txt files of a reply
 // set unpacked into the store.
 //
-// Input: a files input (fuzz_files.h). A file whose name ends in ".msg"
+// Input: a files input (fuzz_files.h), up to a real reply packet's size
+// (scripts/fuzz.sh lets it grow to 1 MB). A file whose name ends in ".msg"
 // (any case) is imported as the message file; the others are the store's
 // files before the import. The store is then read as the reader reads it,
 // and every text turned into QWK blocks as the reply packet would.
@@ -33,15 +34,13 @@ std::string Read_all(const std::string& path) {
   return bytes;
 }
 
-void Check_store() {
+void Check_index() {
   if (ReplyCount != ReplyIndex.size() || ReplyCount > MaxReplies) std::abort();
   int previous = -1;
   for (const ReplyHeader& entry : ReplyIndex) {
     if (entry.Number >= MaxReplies || entry.Number <= previous) std::abort();
     previous = entry.Number;
   }
-  uint16_t next = Next_replynumber();
-  if (next > MaxReplies || Reply_store_full() != (next >= MaxReplies)) std::abort();
 }
 
 }  // namespace
@@ -55,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Replace_files(Config.RepWorkDir.str(), store);
 
   Load_replyindex();
-  Check_store();
+  Check_index();
   for (const FuzzFile& file : messages) {
     std::string path = Scratch_dir() + "/in.msg";
     Put_file(path, file.Bytes);
     if (Import_replies(path) != 0) std::abort();
-    Check_store();
+    Check_index();
   }
+  // Asked once: the number looks at every reply of the store.
+  if (Next_replynumber() > MaxReplies) std::abort();
   for (const ReplyHeader& entry : ReplyIndex) {
     std::string text = Read_all(Reply_text_path(entry.Number));
     if (Qwk_text_size(Reply_text_path(entry.Number)) < 0) std::abort();

@@ -123,6 +123,26 @@ seed() {
       files_input "$dir/bookmarks" '\002' "$work/VISION3.QWK" ;;
     key_decoder_fuzzer)
       printf "\033[A\033[1;5C$sep\033OP\033[15~x\303\244$sep\033" >"$dir/keys" ;;
+    help_file_fuzzer)
+      # Topics 0, 1, 30 and 62 of the program's own help file, scrolled.
+      for topic in '\000\000' '\001\000' '\036\000' '\076\000'; do
+        { printf "$topic\321\320\317\311\040$sep"; cat "$root/data/zt.hlp"; } >"$dir/zt-$(printf "$topic" | od -An -tx1 | tr -d ' ')"
+      done ;;
+    user_text_fuzzer)
+      for p in $packets; do
+        m=$(ls "$p" | grep -i '^messages.dat$' | head -n 1)
+        # The text of the messages as lines, CP437 and UTF-8 beside each other.
+        tail -c +257 "$p/$m" | head -c 4096 | tr '\343' '\n' >"$dir/$(basename "$p")-cp437"
+        { head -n 20 "$root/README.md"; tail -c +257 "$p/$m" | head -c 1024 | tr '\343' '\n'; } >"$dir/$(basename "$p")-mixed"
+      done ;;
+  esac
+}
+
+# Arguments a target needs beyond the common ones.
+target_args() {
+  case $1 in
+    # A reply packet's .msg holds up to 100 replies of some KB each.
+    reply_import_fuzzer) echo "-max_len=1048576" ;;
   esac
 }
 
@@ -145,7 +165,7 @@ for target in $targets; do
     cd "$out/findings/$target"
     rc=0
     "$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$out/findings/$target/" \
-      ${FUZZ_ARGS:-} "$corpus" >"$out/logs/$target.log" 2>&1 || rc=$?
+      $(target_args "$target") ${FUZZ_ARGS:-} "$corpus" >"$out/logs/$target.log" 2>&1 || rc=$?
     echo "$rc" >"$work/$target.rc"
   ) &
   pids="$pids $!"

@@ -46,39 +46,6 @@ std::string With_slash(const std::string& directory) {
   return directory + "/";
 }
 
-// Removes links, directories, devices and fifos from the directory, and
-// files that are hard links, which share their bytes with a file elsewhere.
-// Nothing is followed: each entry is looked at as itself.
-void Remove_strange_entries(const std::string& directory) {
-  int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir_fd < 0) return;
-  DIR* dir = ::fdopendir(dir_fd);
-  if (!dir) {
-    ::close(dir_fd);
-    return;
-  }
-  std::vector<std::string> strange;
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    struct stat st;
-    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) strange.push_back(entry->d_name);
-  }
-  for (const std::string& name : strange) {
-    struct stat st;
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      // remove_all takes links inside as themselves, never their targets.
-      std::error_code ignored;
-      std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
-    } else {
-      ::unlinkat(dir_fd, name.c_str(), 0);
-    }
-  }
-  ::closedir(dir);
-  Forget_directory_listings();
-}
-
 // The method of an LHA archive's first member, as "-lh5-": any of them,
 // for the first member may be stored (-lh0-) or a directory (-lhd-).
 bool Lha_method(const unsigned char* m) {
@@ -124,6 +91,36 @@ int64_t Free_bytes(const std::string& directory) {
 }
 
 }  // namespace
+
+void Remove_strange_entries(const std::string& directory) {
+  int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (!dir) {
+    ::close(dir_fd);
+    return;
+  }
+  std::vector<std::string> strange;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) strange.push_back(entry->d_name);
+  }
+  for (const std::string& name : strange) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      // remove_all takes links inside as themselves, never their targets.
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(directory) / name, ignored);
+    } else {
+      ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+  }
+  ::closedir(dir);
+  Forget_directory_listings();
+}
 
 int64_t UnpackMaxBytes = int64_t{512} << 20;
 int64_t UnpackDiskReserve = int64_t{1} << 20;

@@ -26,6 +26,12 @@ extern int64_t UnpackDiskReserve;
 UnpackResult Run_unpacker(const std::string& archive, const std::string& destination,
                           const std::string& working_dir, uint8_t type);
 
+// What the unpacking leaves behind it: links, directories, devices and
+// fifos are removed from the directory, and files that are hard links,
+// which share their bytes with a file elsewhere. Nothing is followed: each
+// entry is looked at as itself.
+void Remove_strange_entries(const std::string& directory);
+
 // Packs in the current directory: the packing command + " " + arguments
 // (the archive name first; the caller quotes what it adds).
 void Run_packer(const std::string& arguments, uint8_t type);
