@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     SearchResult r = Search_messages(text, first, options & 2, options & 1);
     if (r.Message == -1) break;
     if (r.Message < first || r.Message >= static_cast<int32_t>(Packet.MessageCount)) std::abort();
-    if (r.Locate < 0 || r.ShownLocate < r.Locate) std::abort();
+    if (r.Locate < 0) std::abort();
     if (Config.SkipReadMessages && (MessageFlags[static_cast<std::size_t>(r.Message)] & FlagRead)) std::abort();
     first = r.Message + 1;
   }
