@@ -72,9 +72,11 @@ bool On_path(const std::string& program) {
 // shell text that looks at $VISUAL and $EDITOR each time the editor runs,
 // so a change of either reaches a home made earlier. Only the last resort
 // is chosen now.
+const std::string DefaultEditorStart = "${VISUAL:-${EDITOR:-", DefaultEditorEnd = "}}";
+
 std::string Default_editor() {
   std::string fallback = On_path("sensible-editor") ? "sensible-editor" : "vi";
-  return "${VISUAL:-${EDITOR:-" + fallback + "}}";
+  return DefaultEditorStart + fallback + DefaultEditorEnd;
 }
 
 // A missing working directory is made; one that cannot be made stops us.
@@ -220,6 +222,17 @@ void Set_defaults() {
   Set_default_values();
   First_run_dialogue();
   Save_config();
+}
+
+std::string Editor_in_use() {
+  std::string command = Config.EditorCommand.str();
+  const std::size_t fixed = DefaultEditorStart.size() + DefaultEditorEnd.size();
+  if (command.size() <= fixed || command.rfind(DefaultEditorStart, 0) != 0 ||
+      command.compare(command.size() - DefaultEditorEnd.size(), DefaultEditorEnd.size(), DefaultEditorEnd) != 0)
+    return command;
+  for (const char* name : {"VISUAL", "EDITOR"})
+    if (std::string value = Environment(name); !value.empty()) return value;
+  return command.substr(DefaultEditorStart.size(), command.size() - fixed);
 }
 
 bool Directory_exists(const std::string& path) {

@@ -19,6 +19,10 @@ void Set_defaults();
 // Only the defaults, for ProgramDir = the current directory.
 void Set_default_values();
 
+// The editor EditorCommand runs now: for the default the first run made,
+// $VISUAL, else $EDITOR, else its fallback; a typed command as typed.
+std::string Editor_in_use();
+
 // True when path is not empty, holds a "/", and is a directory one can change
 // into. The current directory is left as it was.
 bool Directory_exists(const std::string& path);

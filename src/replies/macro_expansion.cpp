@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config_file.h"
 #include "host/random.h"
 #include "qwk/packet_model.h"
 #include "reader/conference_name.h"
@@ -121,7 +122,7 @@ std::string Expand_code(const std::string& token) {
   if (code == "@TAG@") return tagline_nesting >= MaxTaglineNesting ? token : Random_tagline(Config.TaglineFile.str());
   if (code == "@SIGFILE@") return Program.CurrentSigFile.str();
   if (code == "@TAGFILE@") return Config.TaglineFile.str();
-  if (code == "@EDITOR@") return Config.EditorCommand.str();
+  if (code == "@EDITOR@") return Editor_in_use();
   if (code == "@VER@") return ProgramVersion;
   if (code == "@BBS@") return Packet.BbsName.str();
   if (code == "@SYSOP@") return Capitalize_name(Packet.SysopName.str());

@@ -15,6 +15,7 @@
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/env_setting.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -145,6 +146,29 @@ TEST_F(MacroFixture, EveryCodeOfTheTable) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Expand_macros(c.Text), c.Expected) << c.Text;
+}
+
+// The default editor setting is shell text; @EDITOR@ names the editor it
+// runs now, and a typed command as it stands.
+TEST_F(MacroFixture, EditorCodeNamesTheEditorThatRuns) {
+  struct {
+    const char* Setting;
+    const char* Visual;
+    const char* Editor;
+    const char* Expected;
+  } cases[] = {
+      {"${VISUAL:-${EDITOR:-vi}}", "emacs -nw", "nano", "emacs -nw"},
+      {"${VISUAL:-${EDITOR:-vi}}", "", "nano", "nano"},
+      {"${VISUAL:-${EDITOR:-sensible-editor}}", nullptr, nullptr, "sensible-editor"},
+      {"joe", "emacs", nullptr, "joe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    EnvSetting visual("VISUAL", c.Visual);
+    EnvSetting editor("EDITOR", c.Editor);
+    Config.EditorCommand = c.Setting;
+    EXPECT_EQ(Expand_macros("Written with @EDITOR@"), std::string("Written with ") + c.Expected);
+  }
 }
 
 TEST_F(MacroFixture, ExpandCodeTakesOnlyWholeTokens) {
