@@ -17,6 +17,7 @@
 #include "records/packet_info.h"
 #include "replies/reply_packet.h"
 #include "replies/reply_store.h"
+#include "replies/write_reply.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "tools/help_viewer.h"
@@ -96,6 +97,9 @@ bool No_mail() {
 }
 
 void Crash_notice() {
+  // The start of a reply that was never whole is no reply left behind.
+  Drop_unfinished_replies();
+  if (Find_files(Config.RepWorkDir, "*.*").empty()) return;
   auto markers = Find_files(Config.RepWorkDir, "*.id");
   std::string id = markers.empty() ? "" : markers.front().Name.substr(0, markers.front().Name.find('.'));
   Draw_window(15, 7, 65, 14, Config.WindowBg, Config.WindowFg, "");

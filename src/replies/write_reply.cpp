@@ -14,6 +14,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
+#include "host/replace_file.h"
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
@@ -28,6 +29,7 @@
 #include "replies/taglines.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "ui/file_utils.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 
@@ -107,6 +109,34 @@ void Redraw_reader() {
   Draw_header();
 }
 
+// Takes back what this run put into the store for reply n; the marker goes
+// with it when it would name no reply.
+void Drop_new_reply(uint16_t n) {
+  Delete_file(Reply_text_path(n));
+  Delete_file(Reply_header_path(n));
+  Delete_file(Reply_long_fields_path(n));
+  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) Delete_files(Config.RepWorkDir, "*.id");
+  Load_replyindex();
+}
+
+// The blank line, signature file, tagline and reader signature after what
+// the user wrote; the text takes them all or, after a failure, none.
+bool Append_endings(const std::string& txt_path, const std::string& tagline, const std::string& sig, bool email) {
+  const std::string sig_file = Program.CurrentSigFile.str();
+  std::string ending;
+  if (!sig_file.empty() || !email) ending += CrLf;
+  if (!sig_file.empty()) {
+    DirGuard here;
+    Change_directory(Config.ProgramDir);
+    ending += Expanded_lines(sig_file);
+    if (!email) ending += CrLf;
+  }
+  if (!tagline.empty() && !email) ending += "... " + tagline + CrLf;
+  if (!email && !sig.empty()) ending += sig;
+  std::optional<std::string> body = Read_whole_file(txt_path);
+  return body && Replace_file(txt_path, *body + ending);
+}
+
 }  // namespace
 
 std::time_t (*Reply_clock)() = Local_clock;
@@ -150,26 +180,28 @@ std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t li
   return out;
 }
 
+std::string Expanded_lines(const std::string& source) {
+  std::string text;
+  std::optional<std::string> bytes = Read_whole_file(source);
+  if (!bytes) return text;
+  for (std::string line : Text_lines(Text_from_user(*bytes))) {
+    line.resize(std::min(line.size(), PasteLineLimit));
+    text += Expand_macros(line) + CrLf;
+  }
+  return text;
+}
+
 int Append_expanded(const std::string& target, const std::string& source) {
   errno = 0;
   DosFile out(target, DosFile::Mode::Append);
   if (!out.is_open()) return errno != 0 ? errno : EIO;
-  std::optional<std::string> bytes = Read_whole_file(source);
-  if (!bytes) return 0;
-  for (std::string line : Text_lines(Text_from_user(*bytes))) {
-    line.resize(std::min(line.size(), PasteLineLimit));
-    Append_or_stop(out, Expand_macros(line) + CrLf, target);
-  }
+  Append_or_stop(out, Expanded_lines(source), target);
   if (!out.close()) Run_time_error("close", target);
   return 0;
 }
 
 void Write_reply(const std::string& text, int32_t textLength, const std::string& receiver, const std::string& subject,
                  uint16_t conference, const std::string& pasteFile) {
-  if (Compose.ComposeIsReply && Reader.CurrentMessage >= 0 &&
-      static_cast<std::size_t>(Reader.CurrentMessage) < MessageFlags.size())
-    MessageFlags[static_cast<std::size_t>(Reader.CurrentMessage)] |= FlagReplied;
-
   std::string sig = Expand_macros(Config.ReaderSig.str());
   if (!sig.empty() && sig.back() != '\n' && !(sig.size() >= 2 && sig[sig.size() - 2] == '\r')) sig += CrLf;
 
@@ -182,47 +214,46 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
     return;
   }
   const std::string txt_path = Reply_text_path(n);
-  {
-    DosFile txt;
-    if (!txt.open(txt_path, DosFile::Mode::Create)) {
-      Show_status(OpenFailedText);
-      return;
+
+  // The text the editor starts with.
+  std::string start;
+  if (Compose.ComposeIsReply) {
+    if (!BbsRecord.BbsReplyHeaderLine.empty() && !email)
+      start += Expand_macros(BbsRecord.BbsReplyHeaderLine.str()) + CrLf;
+    if (Compose.ComposeQuote) {
+      std::string prefix = Quote_prefix(receiver, email, Config.MarginInReplies == 1);
+      start += Quoted_lines(text, textLength, Reader.LineCount, prefix, Config.CutSpacesFromReplies == 1,
+                            BbsRecord.BbsMaxQuoteLength);
     }
-    ++ReplyCount;
-    ++BbsRecord.BbsMessagesWritten;
-    if (Compose.ComposeIsReply) {
-      if (!BbsRecord.BbsReplyHeaderLine.empty() && !email)
-        Append_or_stop(txt, Expand_macros(BbsRecord.BbsReplyHeaderLine.str()) + CrLf, txt_path);
-      if (Compose.ComposeQuote) {
-        std::string prefix = Quote_prefix(receiver, email, Config.MarginInReplies == 1);
-        Append_or_stop(txt,
-                       Quoted_lines(text, textLength, Reader.LineCount, prefix, Config.CutSpacesFromReplies == 1,
-                                    BbsRecord.BbsMaxQuoteLength),
-                       txt_path);
-      }
-    }
-    if (!txt.close()) Run_time_error("close", txt_path);
   }
-  Change_directory(Config.ProgramDir);
+  if (!pasteFile.empty()) {
+    DirGuard here;
+    Change_directory(Config.ProgramDir);
+    start += Expanded_lines(pasteFile);
+  }
 
-  if (!pasteFile.empty()) Append_expanded(txt_path, pasteFile);
-
-  // The reply is whole on disk before the editor starts, so a kill while it
-  // runs leaves a reply that recovery finds; its header is written anew after.
-  const std::string hdr_path = Reply_header_path(n);
-  // Written before the header: a reply recovered after a kill has them.
+  // What the header needs goes to the disk before the text: a kill before
+  // the text is whole beside it leaves a header alone, which is no reply and
+  // holds nothing the user wrote (Drop_unfinished_replies), and a kill after
+  // leaves a whole reply under the header this run writes.
   Store_reply_long_fields(n, {.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
                               .To = receiver == Compose.ComposeReceiver.str() ? Compose.ComposeLongReceiver : "",
                               .Utf8 = Compose.ComposeUtf8 != 0});
-  if (!Write_reply_header(Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path)))) {
+  const auto start_size = static_cast<int64_t>(Qwk_text(start).size());
+  if (!Write_reply_header(Build_header(n, receiver, subject, conference, start_size))) {
     Show_status(OpenFailedText);
-    Delete_file(txt_path);
-    Delete_file(Reply_long_fields_path(n));
-    --BbsRecord.BbsMessagesWritten;
-    Load_replyindex();
+    Drop_new_reply(n);
     return;
   }
   Write_reply_marker(Packet.BbsId.str());
+  if (!Replace_file(txt_path, start)) {
+    Show_status(OpenFailedText);
+    Drop_new_reply(n);
+    return;
+  }
+  ++ReplyCount;
+  ++BbsRecord.BbsMessagesWritten;
+  Change_directory(Config.ProgramDir);
 
   // The editor works in the user's charset; the reply keeps CP437.
   Mark_text_in_editor(n);
@@ -232,6 +263,15 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   Unmark_text_in_editor();
   Redraw_reader();
   Cursor_off();
+
+  // An editor that removed the file leaves no reply, not one of the
+  // signature alone.
+  if (!File_is_regular(txt_path)) {
+    Show_status(OpenFailedText);
+    --BbsRecord.BbsMessagesWritten;
+    Drop_new_reply(n);
+    return;
+  }
 
   Change_directory(Config.RepWorkDir);
   std::string tagline;
@@ -243,47 +283,35 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
       tagline = Random_tagline(Config.TaglineFile.str());
     }
   }
-
-  {
-    DosFile txt;
-    // An editor that removed the file leaves no reply, not one of the
-    // signature alone.
-    if (!File_is_regular(txt_path) || !txt.open(txt_path, DosFile::Mode::Append)) {
-      Show_status(OpenFailedText);
-      Delete_file(hdr_path);
-      Delete_file(Reply_long_fields_path(n));
-      --BbsRecord.BbsMessagesWritten;
-      Change_directory(back.saved());
-      Load_replyindex();
-      return;
-    }
-    const std::string sig_file = Program.CurrentSigFile.str();
-    if (!sig_file.empty() || !email) Append_or_stop(txt, CrLf, txt_path);
-    if (!sig_file.empty()) {
-      if (!txt.close()) Run_time_error("close", txt_path);
-      {
-        DirGuard here;
-        Change_directory(Config.ProgramDir);
-        Append_expanded(txt_path, sig_file);
-      }
-      if (!txt.open(txt_path, DosFile::Mode::Append)) {
-        Show_status(OpenFailedText);
-        return;
-      }
-      if (!email) Append_or_stop(txt, CrLf, txt_path);
-    }
-    if (!tagline.empty() && !email) Append_or_stop(txt, "... " + tagline + CrLf, txt_path);
-    if (!email && !sig.empty()) Append_or_stop(txt, sig, txt_path);
-    if (!txt.close()) Run_time_error("close", txt_path);
-  }
+  bool whole = Append_endings(txt_path, tagline, sig, email);
   // Counted as the reply packet will hold it, whatever line ends the editor left.
-  int64_t qwk_size = Qwk_text_size(txt_path);
+  whole = Write_reply_header(Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path))) && whole;
   Cursor_off();
+  if (!whole) Show_status(OpenFailedText);
 
-  if (!Write_reply_header(Build_header(n, receiver, subject, conference, qwk_size))) {
-    Show_status(OpenFailedText);
-    return;
-  }
+  // The reply is stored, under its first header at worst.
+  if (Compose.ComposeIsReply && Reader.CurrentMessage >= 0 &&
+      static_cast<std::size_t>(Reader.CurrentMessage) < MessageFlags.size())
+    MessageFlags[static_cast<std::size_t>(Reader.CurrentMessage)] |= FlagReplied;
+  Draw_header();
   Change_directory(back.saved());
   Load_replyindex();
+}
+
+void Drop_unfinished_replies() {
+  std::string dropped;
+  for (int n = 0; n < MaxReplies; ++n) {
+    const bool txt = File_is_regular(Reply_text_path(n));
+    const bool hdr = File_is_regular(Reply_header_path(n));
+    if (txt == hdr && (txt || !File_is_regular(Reply_long_fields_path(n)))) continue;
+    if (txt) dropped += (dropped.empty() ? "" : ", ") + std::to_string(n) + ".txt";
+    Delete_file(Reply_text_path(n));
+    Delete_file(Reply_header_path(n));
+    Delete_file(Reply_long_fields_path(n));
+  }
+  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) {
+    Delete_files(Config.RepWorkDir, "*.id");
+    Unmark_text_in_editor();
+  }
+  if (!dropped.empty()) Message_box("Dropped a reply text without its header: " + dropped);
 }

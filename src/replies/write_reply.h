@@ -1,6 +1,7 @@
-// Writing one reply into the reply store: n.txt started with the reply
-// header line and the quoted message, the user's editor run on it, the
-// signature file, tagline and reader signature appended, then n.hdr.
+// Writing one reply into the reply store: n.hdr and n.txt started with the
+// reply header line, the quoted message and the paste file, the user's
+// editor run on the text, the signature file, tagline and reader signature
+// appended, and n.hdr written again for the finished text.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ std::string Quote_prefix(const std::string& receiver, bool email_area, bool marg
 std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount,
                          const std::string& prefix, bool cut_spaces, int max_length);
 
+// The lines of the text file source, @-codes expanded, each CR LF ended;
+// nothing for a file that cannot be read.
+std::string Expanded_lines(const std::string& source);
+
 // Appends the lines of source to target, @-codes expanded, CR LF ended;
 // 0 or the errno of opening target. A missing source adds nothing.
 int Append_expanded(const std::string& target, const std::string& source);
@@ -28,6 +33,12 @@ int Append_expanded(const std::string& target, const std::string& source);
 // Stores one reply from the compose fields (replies/compose_dialog.h).
 void Write_reply(const std::string& text, int32_t textLength, const std::string& receiver,
                  const std::string& subject, uint16_t conference, const std::string& pasteFile);
+
+// Clears away what a run stopped while it wrote a reply left in RepWorkDir:
+// a header or long fields without their text, which hold nothing the user
+// wrote, and a text without its header, which cannot be sent and is
+// dropped with a notice. The BbsId marker goes when no reply is left.
+void Drop_unfinished_replies();
 
 // Where the reply header's date and time come from; tests fix it.
 extern std::time_t (*Reply_clock)();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host/dos_files.h"
 #include "qwk/archivers.h"
 #include "records/packet_info.h"
 #include "state/config_record.h"
@@ -599,5 +600,56 @@ TEST(PacketManager, MissingDownloadDirectoryIsNamed) {
     EXPECT_EQ(run.start(), 0);
     EXPECT_EQ(Row(run.snapshot("said"), 10).substr(20, 20), "Directory not found!");  // after the border
     EXPECT_EQ(Row(run.snapshot("said"), 11).substr(20, c.Shown.size() + 1), c.Shown + " ");
+  }
+}
+
+// What a run stopped while it wrote a reply left of it is cleared away before
+// the packet list: it brings no crash notice, and a text without the header
+// that says where it goes is dropped with a notice of its own. Whole replies
+// beside it stay.
+TEST(PacketManager, LeftoversOfAnUnfinishedReplyAreNoStrandedReplies) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // in REPWORK, besides reply 0 when `whole`
+    bool whole;
+    const char* dropped;  // the notice, if any
+    std::string left;     // REPWORK afterwards
+  } cases[] = {
+      {"a header without its text", {"0.hdr", "0.lhd", "MYBBS.id"}, false, nullptr, ""},
+      {"long fields alone", {"0.lhd"}, false, nullptr, ""},
+      {"a marker alone", {"MYBBS.id"}, false, nullptr, ""},
+      {"a text without its header", {"0.txt", "MYBBS.id"}, false, "Dropped a reply text without its header: 0.txt", ""},
+      {"beside a whole reply", {"1.txt", "2.hdr", "3.txt"}, true,
+       "Dropped a reply text without its header: 1.txt, 3.txt", "0.hdr 0.txt MYBBS.id "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Prepare_home(home.path());
+    ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("PACKET/MYBBS.000")));
+    if (c.whole) Leave_reply(home.path(), 0, "MYBBS");
+    for (const std::string& name : c.files)
+      Write_file(home.file("REPWORK/" + name), name == "0.hdr" ? std::string(130, ' ') : "");
+    HeadlessRun run(home.path());
+    for (const char* snap : {"1", "2", "3"}) {
+      run.keys().snap(snap);
+      run.keys().type("x");
+    }
+    run.keys().type("<Esc>");
+    EXPECT_EQ(run.start(), 0);
+    std::string screens;
+    for (const char* snap : {"1", "2", "3"}) screens += Screen_text(run.snapshot(snap));
+    EXPECT_EQ(screens.find("* Reply packet already open *") != std::string::npos, c.whole) << screens;
+    if (c.whole) {
+      EXPECT_NE(screens.find("Open a MYBBS mailpacket (MYBBS.*)"), std::string::npos) << screens;
+    }
+    EXPECT_EQ(screens.find("Dropped a reply text") != std::string::npos, c.dropped != nullptr) << screens;
+    if (c.dropped) {
+      EXPECT_NE(screens.find(c.dropped), std::string::npos) << screens;
+    }
+    EXPECT_NE(Screen_text(run.snapshot("3")).find("- Select mail packet -"), std::string::npos);
+    std::string left;
+    for (const DirEntry& e : Find_files(home.file("REPWORK"), "*.*")) left += e.Name + " ";
+    EXPECT_EQ(left, c.left);
   }
 }

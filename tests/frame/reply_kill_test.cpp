@@ -5,10 +5,12 @@
 // That packet must hold every reply the user had stored, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "host/process.h"
+#include "replies/write_reply.h"
 #include "state/config_record.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
@@ -239,4 +241,77 @@ TEST(ReplyKill, ARepliesPacketWholeInTheUploadDirectoryHasSentThem) {
   }
   EXPECT_GT(sent, 1);
   EXPECT_GT(kept_back, 1);
+}
+
+// A kill at every step of writing a reply, from the Enter that accepts the
+// dialog to the reply stored after the editor: the next start finds the
+// reply whole, under the header the editor run writes, or finds nothing and
+// says nothing; either way no notice of replies left behind stays.
+TEST(ReplyKill, AKillAtAnyStepOfWritingAReplyLeavesAWholeReplyOrNone) {
+  std::time_t (*clock_before)() = Reply_clock;
+  Reply_clock = [] { return std::time_t{920815500}; };  // the same header in every run
+  TempDir source;
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), source.file("MYBBS.000")));
+  auto prepare = [&](Home& h) {
+    Write_script(h.file("bin/edit"), "printf 'My answer\\r\\n' >> \"$1\"\n");
+    h.Settings("", "", h.file("bin/edit"));
+    Write_file(h.file("paste.txt"), "Pasted line\n");
+    fs::copy_file(source.file("MYBBS.000"), h.file("PACKET/MYBBS.000"));
+  };
+  // Steps are counted from the Enter that accepts the dialog.
+  auto reply = [](HeadlessRun& run, const std::string& go) {
+    run.keys().type("<Enter>r<Down><Down><Down><Down><Enter>paste.txt<Enter><Home>");
+    run.keys().call([go] { Write_file(go, ""); });
+    run.keys().type("<Enter>");
+  };
+  Home whole_run;
+  prepare(whole_run);
+  ASSERT_EQ(Run_in_child(whole_run.home.path(), [&](HeadlessRun& run) { reply(run, whole_run.file("go")); }).ExitCode,
+            100);  // the script ran out in the reader
+  const std::string written = Read_file(whole_run.file("REPWORK/0.hdr"));
+  ASSERT_EQ(written.size(), 130u);
+
+  int whole_ones = 0, step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    Home h;
+    prepare(h);
+    const ChildEnd end = Run_in_child_killed_at(
+        h.home.path(), [&](HeadlessRun& run) { reply(run, h.file("go")); }, h.file("go"), step);
+    const std::string stored = h.file("stored");
+    fs::create_directories(stored);
+    const bool whole = fs::exists(h.file("REPWORK/0.txt")) && fs::exists(h.file("REPWORK/0.hdr"));
+    if (whole) fs::copy(h.file("REPWORK"), stored);
+    whole_ones += whole;
+
+    HeadlessRun run(h.home.path());
+    run.keys().snap("start");
+    run.keys().type(whole ? "<Enter><Enter>1<A-r><A-x>" : "<Enter><A-x>");
+    run.keys().snap("list");
+    run.keys().type("<Esc>");
+    EXPECT_EQ(run.start(), 0);
+    const std::string start = Screen_text(run.snapshot("start"));
+    EXPECT_EQ(start.find("* Reply packet already open *") != std::string::npos, whole) << start;
+    if (whole) {
+      EXPECT_NE(start.find("Open a MYBBS mailpacket (MYBBS.*)"), std::string::npos) << start;
+      Expect_same_replies(h.file("upload/MYBBS.rep"), "MYBBS", stored);
+      std::vector<PacketMessage> got = Messages_of(Output_of({"unzip", "-p", h.file("upload/MYBBS.rep"), "MYBBS.msg"}));
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].Blocks.substr(0, 26), "S> Hello John\xE3Pasted line\xE3") << got[0].Blocks;
+      EXPECT_EQ(got[0].Header.substr(0, 116), written.substr(0, 116));
+      EXPECT_EQ(got[0].Header.substr(122), written.substr(122, 6));
+    } else {
+      EXPECT_FALSE(fs::exists(h.file("upload/MYBBS.rep")));
+    }
+    EXPECT_EQ(Screen_text(run.snapshot("list")).find("* Reply packet already open *"), std::string::npos);
+    // Hidden names are the program's own, never replies.
+    for (const auto& e : fs::directory_iterator(h.file("REPWORK")))
+      if (e.path().filename().string()[0] != '.') ADD_FAILURE() << e.path();
+    if (!end.Killed) break;  // the reply was written to its end
+    ASSERT_LT(step, 500);
+  }
+  // Killed before the reply was whole, and after.
+  EXPECT_GT(whole_ones, 1);
+  EXPECT_GT(step - whole_ones, 1);
+  Reply_clock = clock_before;
 }

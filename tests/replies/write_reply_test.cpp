@@ -343,6 +343,48 @@ TEST(Compose, AnEditorThatDeletesTheTextStoresNothing) {
   EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 7);  // a packed field: copied
 }
 
+// The editor may delete the text, or replace it: write a new file and rename
+// it over the old one, as vim does with backupcopy=no. A text that is there
+// afterwards is the reply; with none, nothing is stored, the user is told,
+// and no marker is left to name replies that are not there.
+TEST(Compose, AnEditorThatDeletesOrReplacesTheText) {
+  const struct {
+    const char* name;
+    const char* editor;
+    bool stored;
+  } cases[] = {
+      {"deletes it", "rm \"$1\"\n", false},
+      {"renames a new file over it", "{ cat \"$1\"; printf 'Typed by the user\\n'; } > new.txt && mv new.txt \"$1\"\n",
+       true},
+      {"deletes it and writes it anew",
+       "cp \"$1\" old.txt && rm \"$1\" && { cat old.txt; printf 'Typed by the user\\n'; } > \"$1\"\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposeRun r(Two_conferences());
+    Write_file(r.run.home() + "/ed.sh", c.editor);
+    BbsRecord.BbsMessagesWritten = 7;
+    r.run.keys().type("r<Enter>");
+    r.run.keys().snap("after");
+    r.run.start();
+    if (c.stored) {
+      std::string body = "Quoting you:\r\nJS> Hello there\r\nJS> Second line\r\n" + std::string(Typed) + "\r\n--\r\n";
+      EXPECT_EQ(Read_file(r.work("0.txt")), body);
+      EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 0, "JOHN SMITH", "Modems", "42", body, 0));
+      EXPECT_TRUE(std::filesystem::exists(r.work("TESTBBS.id")));
+      EXPECT_EQ(ReplyCount, 1);
+      EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 8);  // a packed field: copied
+      EXPECT_TRUE(MessageFlags[0] & FlagReplied);
+    } else {
+      EXPECT_EQ(Screen_row(r.run.snapshot("after"), 25), "Critical error: Failed to open file.");
+      EXPECT_EQ(r.work_files(), 0);
+      EXPECT_EQ(ReplyCount, 0);
+      EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 7);  // a packed field: copied
+      EXPECT_FALSE(MessageFlags[0] & FlagReplied);
+    }
+  }
+}
+
 // While the editor runs the reply is already whole in the store: a text with
 // its header, under a number no other text has.
 TEST(Compose, TheReplyIsStoredBeforeTheEditorStarts) {
