@@ -30,6 +30,7 @@
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/file_utils.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 
@@ -117,6 +118,17 @@ void Drop_new_reply(uint16_t n) {
   Delete_file(Reply_long_fields_path(n));
   if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) Delete_files(Config.RepWorkDir, "*.id");
   Load_replyindex();
+}
+
+// Asked when the editor gave the text back as it got it; true unless the
+// user keeps it.
+bool Drop_unchanged() {
+  Draw_window(20, DialogTop + 5, 60, DialogTop + 9, Config.WindowBg, Config.WindowFg, "");
+  Write_centered("Reply not changed. Drop it? (Y/n)", DialogTop + 7);
+  uint8_t key = Read_key();
+  Skip_second_key();
+  Redraw_reader();
+  return key != 'n' && key != 'N';
 }
 
 // The blank line, signature file, tagline and reader signature after what
@@ -258,16 +270,19 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   // The editor works in the user's charset; the reply keeps CP437.
   Mark_text_in_editor(n);
   Rewrite_file_for_user(txt_path);
+  const std::optional<std::string> given = Read_whole_file(txt_path);
   Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
+  const std::optional<std::string> returned = Read_whole_file(txt_path);
   Rewrite_file_from_user(txt_path);
   Unmark_text_in_editor();
   Redraw_reader();
   Cursor_off();
 
   // An editor that removed the file leaves no reply, not one of the
-  // signature alone.
-  if (!File_is_regular(txt_path)) {
-    Show_status(OpenFailedText);
+  // signature alone; one that left it as it was may mean "never mind".
+  const bool gone = !File_is_regular(txt_path);
+  if (gone || (returned == given && Drop_unchanged())) {
+    if (gone) Show_status(OpenFailedText);
     --BbsRecord.BbsMessagesWritten;
     Drop_new_reply(n);
     return;

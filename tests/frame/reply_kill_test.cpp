@@ -152,7 +152,7 @@ TEST(ReplyKill, ATextLeftInTheEditorsCharsetComesBackAsCp437) {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     if (c.stored_before) {
       HeadlessRun run(home.path());
-      run.keys().type("<Enter>r<Enter><A-x><Esc>");
+      run.keys().type("<Enter>r<Enter>n<A-x><Esc>");  // kept, though the editor changed nothing
       EXPECT_EQ(run.start(), 0);
     }
 

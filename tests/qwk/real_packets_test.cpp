@@ -140,7 +140,7 @@ TEST(RealPacketRun, Vision3TextsShowAndAReplyQuotesThem) {
   run.keys().snap("second");
   run.keys().type("r<Enter>");
   run.keys().snap("replied");
-  run.keys().type("<A-x><Esc>");
+  run.keys().type("<Enter><A-x><Esc>");  // the editor changed nothing: dropped
   EXPECT_EQ(run.start(), 0);
 
   // Its numbers are right-justified: "      1", "       0", "     2".

@@ -385,6 +385,85 @@ TEST(Compose, AnEditorThatDeletesOrReplacesTheText) {
   }
 }
 
+// An editor that gives the text back as it got it (":q!" in vim) leaves a
+// reply of quotes alone: the user is asked, and Enter or y drops it, n keeps
+// it. A dropped reply leaves the message unmarked, the count of messages
+// written as it was, and the replies stored before it as they were.
+TEST(Compose, AnUnchangedTextAsksWhetherToDropTheReply) {
+  const struct {
+    const char* name;
+    const char* editor;
+    bool stored_before;  // reply 0 is in the store already
+    const char* key;
+    bool dropped;
+  } cases[] = {
+      {"quit without writing, Enter", "true\n", false, "<Enter>", true},
+      {"the same bytes written back, y", "cp \"$1\" same.txt && cat same.txt > \"$1\"\n", false, "y", true},
+      {"quit without writing, n", "true\n", false, "n", false},
+      {"beside a stored reply, Enter", "true\n", true, "<Enter>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposeRun r(Two_conferences());
+    Write_file(r.run.home() + "/ed.sh", c.editor);
+    BbsRecord.BbsMessagesWritten = 7;
+    const std::string earlier = Expected_header(' ', 0, "SOMEONE", "Earlier", "", "Earlier\r\n", 0);
+    if (c.stored_before) {
+      Write_file(r.work("0.txt"), "Earlier\r\n");
+      Write_file(r.work("0.hdr"), earlier);
+      Write_file(r.work("TESTBBS.id"), "");
+      Load_replyindex();
+    }
+    const int n = c.stored_before ? 1 : 0;
+    r.run.keys().type("r<Enter>");
+    r.run.keys().snap("question");
+    r.run.keys().type(c.key);
+    r.run.keys().snap("after");
+    r.run.start();
+    const VideoMemory& q = r.run.snapshot("question");
+    EXPECT_EQ(Cells(q, 24, DialogTop + 7, 33), "Reply not changed. Drop it? (Y/n)");
+    EXPECT_EQ(Screen_text(r.run.snapshot("after")).find("Drop it?"), std::string::npos);
+    const std::string txt = r.work(std::to_string(n) + ".txt");
+    if (c.dropped) {
+      EXPECT_FALSE(std::filesystem::exists(txt));
+      EXPECT_FALSE(std::filesystem::exists(r.work(std::to_string(n) + ".hdr")));
+      EXPECT_EQ(r.work_files(), c.stored_before ? 3 : 0);
+      EXPECT_EQ(ReplyCount, c.stored_before ? 1 : 0);
+      EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 7);  // a packed field: copied
+      EXPECT_FALSE(MessageFlags[0] & FlagReplied);
+    } else {
+      std::string body = "Quoting you:\r\nJS> Hello there\r\nJS> Second line\r\n\r\n--\r\n";
+      EXPECT_EQ(Read_file(txt), body);
+      EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 0, "JOHN SMITH", "Modems", "42", body, 0));
+      EXPECT_EQ(ReplyCount, 1);
+      EXPECT_EQ(int32_t{BbsRecord.BbsMessagesWritten}, 8);  // a packed field: copied
+      EXPECT_TRUE(MessageFlags[0] & FlagReplied);
+    }
+    if (c.stored_before) {
+      EXPECT_EQ(Read_file(r.work("0.txt")), "Earlier\r\n");
+      EXPECT_EQ(Read_file(r.work("0.hdr")), earlier);
+      EXPECT_TRUE(std::filesystem::exists(r.work("TESTBBS.id")));
+    }
+  }
+}
+
+// Editing a stored reply from the reply list asks nothing when the editor
+// changes nothing: the reply stays as it was.
+TEST(Compose, AnUnchangedEditOfAStoredReplyKeepsIt) {
+  ComposeRun r(Two_conferences());
+  r.run.keys().type("r<Enter>");
+  r.run.keys().call([&] { Write_file(r.run.home() + "/ed.sh", "true\n"); });
+  r.run.keys().type("oe");
+  r.run.keys().snap("edited");
+  r.run.keys().type("<Esc>");
+  r.run.start();
+  EXPECT_EQ(Screen_text(r.run.snapshot("edited")).find("Drop it?"), std::string::npos);
+  std::string body = "Quoting you:\r\nJS> Hello there\r\nJS> Second line\r\n" + std::string(Typed) + "\r\n--\r\n";
+  EXPECT_EQ(Read_file(r.work("0.txt")), body);
+  EXPECT_EQ(Read_file(r.work("0.hdr")), Expected_header(' ', 0, "JOHN SMITH", "Modems", "42", body, 0));
+  EXPECT_EQ(ReplyCount, 1);
+}
+
 // While the editor runs the reply is already whole in the store: a text with
 // its header, under a number no other text has.
 TEST(Compose, TheReplyIsStoredBeforeTheEditorStarts) {
