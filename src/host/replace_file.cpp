@@ -18,6 +18,8 @@ std::string Directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+}  // namespace
+
 // The rename is only lasting once the directory itself is on the disk.
 void Sync_directory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
@@ -26,21 +28,19 @@ void Sync_directory(const std::string& directory) {
   ::close(fd);
 }
 
-}  // namespace
-
 ReplaceFile::~ReplaceFile() {
   if (!file_) return;
   std::fclose(file_);
   if (!direct_) ::unlink(temporary_.c_str());
 }
 
-bool ReplaceFile::open(const std::string& name) {
+bool ReplaceFile::open(const std::string& name, NameCase name_case) {
   if (file_) {
     std::fclose(file_);
     if (!direct_) ::unlink(temporary_.c_str());
   }
   // The name the file has now, so a case twin is replaced as DOS would.
-  target_ = Resolve_path(name);
+  target_ = name_case == NameCase::Resolve ? Resolve_path(name) : name;
   // A link stays a link: the file it names is the one replaced.
   struct stat st;
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -82,7 +82,7 @@ bool ReplaceFile::write(const void* data, std::size_t count) {
   return !failed_;
 }
 
-bool ReplaceFile::commit() {
+bool ReplaceFile::commit(bool sync_directory) {
   if (!file_) return false;
   if (!failed_ && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
     failed_ = true;
@@ -102,15 +102,15 @@ bool ReplaceFile::commit() {
     errno = error_;
     return false;
   }
-  Sync_directory(Directory_of(target_));
+  if (sync_directory) Sync_directory(Directory_of(target_));
   // The name may be new to the directory: lookups see it.
   Forget_directory_listings();
   return true;
 }
 
-bool Replace_file(const std::string& name, const std::string& bytes) {
+bool Replace_file(const std::string& name, const std::string& bytes, NameCase name_case, bool sync_directory) {
   ReplaceFile file;
-  if (!file.open(name)) return false;
+  if (!file.open(name, name_case)) return false;
   file.write(bytes.data(), bytes.size());
-  return file.commit();
+  return file.commit(sync_directory);
 }

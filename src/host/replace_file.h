@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <string>
 
+// How the file's name is taken: looked up as DOS would, ignoring case, or
+// as written, for a caller that has just read the directory and knows no
+// name there differs from it only in case (and so saves a reading of it).
+enum class NameCase { Resolve, AsWritten };
+
 class ReplaceFile {
  public:
   ReplaceFile() = default;
@@ -18,13 +23,15 @@ class ReplaceFile {
   ReplaceFile& operator=(const ReplaceFile&) = delete;
 
   // Starts the new file; false (errno set) when the directory refuses it.
-  bool open(const std::string& name);
+  bool open(const std::string& name, NameCase name_case = NameCase::Resolve);
   bool is_open() const { return file_ != nullptr; }
   // False once any write failed; the file is then never put in place.
   bool write(const void* data, std::size_t count);
   // Flushes to the disk and renames over the old file. False, with errno
   // set and the old file untouched, when anything on the way failed.
-  bool commit();
+  // Without sync_directory the new name is lasting only once the caller
+  // syncs the directory (one sync after many files).
+  bool commit(bool sync_directory = true);
 
  private:
   std::FILE* file_ = nullptr;
@@ -36,4 +43,7 @@ class ReplaceFile {
 };
 
 // The whole file at once; false (errno set) when the old one had to stay.
-bool Replace_file(const std::string& name, const std::string& bytes);
+bool Replace_file(const std::string& name, const std::string& bytes, NameCase name_case = NameCase::Resolve,
+                  bool sync_directory = true);
+// Makes the names given in the directory lasting.
+void Sync_directory(const std::string& directory);

@@ -63,9 +63,13 @@ enum class OlderTaken { Taken, NoRoom, Unreadable };
 int64_t Section_offset(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line.size() > 18) return -1;
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']') return -1;
+  std::string_view digits = line.substr(1, line.size() - 2);
+  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > 15) return -1;
   int64_t offset = 0;
-  for (char c : line.substr(1, line.size() - 2)) {
+  for (char c : digits) {
     int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (digit < 0) return -1;
     offset = offset * 16 + digit;
@@ -253,6 +257,9 @@ void Build_replypacket(const std::string& bbsId) {
   const std::string msg = id + ".msg";
   const std::string packed = id + ".rep";
   Write_message_file(bbsId, msg, older);
+  // An archive of that name among the older packet's files would be added
+  // to, not made anew.
+  Delete_file(packed);
   Run_packer(Shell_quote(packed), PacketArchiveType);
 
   // The packet whole in UploadDir is the moment the replies are sent: the

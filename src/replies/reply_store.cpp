@@ -96,9 +96,15 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
   count.resize(BlocksWidth, ' ');
   std::memcpy(reinterpret_cast<char*>(&record.Block) + BlocksOffset, count.data(), BlocksWidth);
   record.Number = n;
-  if (!Write_reply_header(record)) Run_time_error("write", Reply_header_path(n));
-  std::string txt_path = Reply_text_path(n);
-  if (!Replace_file(txt_path, text)) Run_time_error("write", txt_path);
+  // The number is free: neither name is in the directory in any case.
+  // Each file is whole before it takes its name; the names are made
+  // lasting together once every message is in.
+  const std::string hdr_path = Reply_header_path(n);
+  if (!Replace_file(hdr_path, std::string(reinterpret_cast<const char*>(&record), sizeof record), NameCase::AsWritten,
+                    false))
+    Run_time_error("write", hdr_path);
+  const std::string txt_path = Reply_text_path(n);
+  if (!Replace_file(txt_path, text, NameCase::AsWritten, false)) Run_time_error("write", txt_path);
 }
 
 // The reply numbers the store's files use, from one reading of RepWorkDir.
@@ -349,6 +355,7 @@ int Import_replies(const std::string& path, const std::string& headers) {
                found == long_headers.end() ? nullptr : &found->second,
                store.LongFields.test(numbers[i]));
   }
+  if (!places.empty()) Sync_directory(Config.RepWorkDir);
   Load_replyindex();
 
   // A marker over nothing imported would pass for replies a crash left behind.

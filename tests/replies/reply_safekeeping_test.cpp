@@ -20,6 +20,7 @@
 #include "replies/reply_store.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
+#include "support/home_setup.h"
 #include "support/packet_builder.h"
 #include "support/reader_run.h"
 #include "support/temp_dir.h"
@@ -433,4 +434,28 @@ TEST(OpenReplyPacket, TheNextPacketHoldsTheRepliesBroughtBackOnce) {
   EXPECT_EQ(msg.substr(128 + 71, 7), "Old one");
   EXPECT_EQ(msg.substr(3 * 128 + 71, 7), "Old two");
   EXPECT_TRUE(Files_in(Config.RepWorkDir).empty());
+}
+
+// Thirty replies come back from a packet with a few readings of the reply
+// directory, not one (or hundreds) for each reply.
+TEST(OpenReplyPacket, ThirtyRepliesComeInWithAFewReadingsOfTheDirectory) {
+  TempDir home;
+  TempDir flags;
+  const std::string unpacked = flags.file("unpacked");
+  Write_script(home.file("bin/unpack"), "unzip -ojqq \"$1\" -d \"$2\"\ncase \"$1\" in *.rep) : > " +
+                                            Shell_quote(unpacked) + ";; esac\n");
+  Prepare_home(home.path(), [&] { Config.ArchiverCommands[0] = home.file("bin/unpack"); });
+  PacketBuilder packet;
+  packet.bbs("Test BBS", "TESTBBS").user("JOHN SMITH").conference(0, "Main").message({.Subject = "Hello"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TESTBBS.000")));
+  Write_reply_packet(home.path(), Messages(30));
+  fs::rename(home.file("UPLOAD/TESTBBS.rep"), home.file("upload/TESTBBS.rep"));
+
+  ChildEnd end = Run_in_child_killed_at(
+      home.path(), [&](HeadlessRun& run) { run.keys().type("<Enter><Tab>openrep<Enter>"); }, unpacked, INT32_MAX);
+  EXPECT_FALSE(end.Killed);
+  EXPECT_TRUE(fs::exists(home.file("REPWORK/29.txt")));
+  EXPECT_FALSE(fs::exists(home.file("REPWORK/30.txt")));
+  // Fewer than one for each reply, whatever the store held.
+  EXPECT_LT(end.DirectoryReads, 30);
 }

@@ -39,7 +39,7 @@ bool Changes_files(const __ptrace_syscall_info& info) {
 
 // The traced child stops at every system call's entry and exit; counting
 // begins at the first exit after `from` exists.
-void Trace_and_kill(pid_t pid, const std::string& from, int kill_at, int& status) {
+void Trace_and_kill(pid_t pid, const std::string& from, int kill_at, int& status, int& directory_reads) {
   if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return;
   ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
@@ -52,6 +52,7 @@ void Trace_and_kill(pid_t pid, const std::string& from, int kill_at, int& status
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info);
       if (info.op == PTRACE_SYSCALL_INFO_ENTRY && counting && Changes_files(info) && ++count == kill_at)
         ::kill(pid, SIGKILL);
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && counting && info.entry.nr == SYS_getdents64) ++directory_reads;
       if (info.op == PTRACE_SYSCALL_INFO_EXIT && !counting) counting = ::access(from.c_str(), F_OK) == 0;
     } else if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {
       signal = WSTOPSIG(status);
@@ -89,7 +90,7 @@ ChildEnd Run_child(const std::string& home, const std::function<void(HeadlessRun
   int status = 0;
   bool ended = false;
   if (from && pid > 0) {
-    Trace_and_kill(pid, *from, kill_at, status);
+    Trace_and_kill(pid, *from, kill_at, status, end.DirectoryReads);
     ended = WIFEXITED(status) || WIFSIGNALED(status);
   }
   char buffer[4096];

@@ -15,6 +15,7 @@ struct ChildEnd {
   bool Killed = false;  // by SIGKILL
   int ExitCode = -1;    // when it ended by itself
   std::string Errors;   // what it wrote on standard error
+  int DirectoryReads = 0;  // traced runs: pieces of directory listings read after `from`
 };
 
 // Runs the script's keys on the whole program in a forked child.
