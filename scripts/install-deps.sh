@@ -3,7 +3,7 @@
 # they are missing. Uses sudo when not run as root.
 set -eu
 
-packages="cmake ninja-build g++ pkg-config libncurses-dev libcdio-dev libgtest-dev googletest
+packages="cmake ninja-build g++ pkg-config libncurses-dev libcdio-dev libarchive-dev libgtest-dev googletest
   libbenchmark-dev clang libclang-rt-14-dev tmux procps zip unzip arj lhasa jlha-utils libarchive-tools unrar-free"
 
 missing=""

@@ -23,20 +23,21 @@ namespace {
 
 const char* const ConfigFileName = "zantrel.cnf";
 
-// Archiver command lines for Debian's programs. Unpacking gets the archive
-// and the destination directory (with a trailing "/") appended; packing gets
-// the archive name and runs in the directory whose files all go in. Paths
-// inside archives are junked. RAR has no free packer: the command names
-// RARLAB's rar, which the user may install, and otherwise fails cleanly.
+// Archiver command lines. `internal` is the program's own unpacker and ZIP
+// packer. The others are Debian's programs: unpacking gets the archive and
+// the destination directory (with a trailing "/") appended; packing gets the
+// archive name and runs in the directory whose files all go in. Paths inside
+// archives are junked. RAR has no free packer: the command names RARLAB's
+// rar, which the user may install, and otherwise fails cleanly.
 const char* const DefaultArchivers[8] = {
-    "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'",  // ZIP unpack
-    "sh -c 'zip -jq \"$0\" ./*'",             // ZIP pack
-    "arj e -y",                               // ARJ unpack
-    "arj a -y",                               // ARJ pack
-    "sh -c 'lhasa xqifw=\"$1\" \"$0\"'",      // LHA unpack
-    "sh -c 'jlha aq \"$0\" ./*'",             // LHA pack
-    "unrar-free -f --extract-no-paths",       // RAR unpack
-    "rar a -ep -y",                           // RAR pack
+    "internal",                          // ZIP unpack
+    "internal",                          // ZIP pack
+    "arj e -y",                          // ARJ unpack
+    "arj a -y",                          // ARJ pack
+    "internal",                          // LHA unpack
+    "sh -c 'jlha aq \"$0\" ./*'",        // LHA pack
+    "internal",                          // RAR unpack
+    "rar a -ep -y",                      // RAR pack
 };
 
 const char* const DefaultFunctionKeys[10] = {

@@ -3,7 +3,9 @@
 // Holds `PacketArchiveType`, the format of the packet now open (0 none,
 // 1 ZIP, 2 ARJ, 3 LHA, 4 RAR), which its replies are packed with too. The
 // commands themselves are the user's `ArchiverCommands`, two per format
-// (unpack, pack); the program only appends shell-quoted names to them.
+// (unpack, pack); the program only appends shell-quoted names to them. The
+// command `internal` is the program's own unpacker (ZIP, LHA, RAR, also 7z)
+// and packer (ZIP), with no shell and no child at all.
 // Whatever an unpacking leaves in its destination that is not a plain file
 // is removed at once: a packet comes from a stranger, and a link in it could
 // lead a quoted reply to any file of the user.
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/archive_library.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
@@ -40,6 +43,12 @@ bool Known_type(uint8_t type) { return type >= 1 && type <= LastArchiveType; }
 
 // An empty command would make the shell run the archive itself.
 bool Blank(const std::string& command) { return command.find_first_not_of(' ') == std::string::npos; }
+
+bool Internal(const std::string& command) {
+  std::size_t first = command.find_first_not_of(' ');
+  std::size_t last = command.find_last_not_of(' ');
+  return first != std::string::npos && Same_name_ignoring_case(command.substr(first, last - first + 1), "internal");
+}
 
 std::string With_slash(const std::string& directory) {
   if (!directory.empty() && directory.back() == '/') return directory;
@@ -155,24 +164,39 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
   const int64_t limit = std::min(UnpackMaxBytes, room);
   // Unpacking can take long: the user sees the window drawn for it.
   Show_screen_now();
+  const UnpackResult stopped = limit < UnpackMaxBytes ? UnpackResult::NoRoom : UnpackResult::TooLarge;
+  if (Internal(command)) {
+    // Unreadable leaves the destination as it was: the caller finds nothing new.
+    LibraryUnpack unpacked = Unpack_archive(Resolve_path(archive), target, limit);
+    Cursor_off();
+    if (unpacked == LibraryUnpack::PastLimit) return stopped;
+    if (unpacked == LibraryUnpack::NoRoom) return UnpackResult::NoRoom;
+    Remove_strange_entries(target);
+    return UnpackResult::Unpacked;
+  }
   int status = Run_bounded(command + " " + Shell_quote(Resolve_path(archive)) + " " +
                                Shell_quote(With_slash(target)) + NulRedirect,
                            limit, [&] { return limit - (Bytes_below(target) - before); });
   Cursor_off();
   if (status == StoppedByBound) {
     Empty_directory(target);
-    return limit < UnpackMaxBytes ? UnpackResult::NoRoom : UnpackResult::TooLarge;
+    return stopped;
   }
   Remove_strange_entries(target);
   return UnpackResult::Unpacked;
 }
 
-void Run_packer(const std::string& arguments, uint8_t type) {
+void Run_packer(const std::string& archive, uint8_t type) {
   if (!Known_type(type)) return;
   std::string command = Config.ArchiverCommands[Pack_command_index(type)].str();
   if (Blank(command)) return;
   // Packing can take long: the user sees the window drawn for it.
   Show_screen_now();
-  Run_command(command + " " + arguments + NulRedirect, ChildMode::Quiet);
+  if (Internal(command)) {
+    // The program packs ZIP only; for another type nothing is packed.
+    if (type == 1) Pack_zip(archive);
+  } else {
+    Run_command(command + " " + Shell_quote(archive) + NulRedirect, ChildMode::Quiet);
+  }
   Cursor_off();
 }

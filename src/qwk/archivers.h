@@ -1,6 +1,7 @@
 // Archive formats and the archiver programs: a packet's format is known by
 // its first bytes, and the command configured for that format unpacks or
-// packs it through the command interpreter.
+// packs it through the command interpreter, or, where the command is the
+// word `internal`, in the program itself.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,9 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
 // entry is looked at as itself.
 void Remove_strange_entries(const std::string& directory);
 
-// Packs in the current directory: the packing command + " " + arguments
-// (the archive name first; the caller quotes what it adds).
-void Run_packer(const std::string& arguments, uint8_t type);
+// Packs every file of the current directory into archive (a name in it):
+// the packing command + " " + the quoted name.
+void Run_packer(const std::string& archive, uint8_t type);
 
 // The format of the open packet; its replies are packed with the same one.
 extern uint8_t PacketArchiveType;

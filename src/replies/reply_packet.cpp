@@ -260,7 +260,7 @@ void Build_replypacket(const std::string& bbsId) {
   // An archive of that name among the older packet's files would be added
   // to, not made anew.
   Delete_file(packed);
-  Run_packer(Shell_quote(packed), PacketArchiveType);
+  Run_packer(packed, PacketArchiveType);
 
   // The packet whole in UploadDir is the moment the replies are sent: the
   // rename of its copy there. Just before it a mark says which packet that

@@ -89,7 +89,7 @@ void Save_replies(const std::string& bbs_id) {
     // A set left here by an earlier run would pass for this run's archive
     // when packing fails, and the replies would be deleted unsaved.
     Delete_file(set);
-    Run_packer(Shell_quote(set), PacketArchiveType);
+    Run_packer(set, PacketArchiveType);
     if (!File_is_regular(set)) {
       Save_failed();
       return;

@@ -17,6 +17,7 @@
 #include "host/dos_files.h"
 #include "host/headless_backend.h"
 #include "host/process.h"
+#include "qwk/archivers.h"
 #include "support/child_run.h"
 #include "support/env_setting.h"
 #include "support/temp_dir.h"
@@ -186,13 +187,13 @@ TEST_F(ConfigFileTest, MissingFileGivesDefaultsSavedInCurrentDirectory) {
       {kBookmarkDir, 80, home_ + "/PACKET/BOOKMARK"},
       {kDownloadDir, 80, "/tmp"},
       {kUploadDir, 80, "/tmp"},
-      {kArchivers + 0 * 41, 40, "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"},
-      {kArchivers + 1 * 41, 40, "sh -c 'zip -jq \"$0\" ./*'"},
+      {kArchivers + 0 * 41, 40, "internal"},
+      {kArchivers + 1 * 41, 40, "internal"},
       {kArchivers + 2 * 41, 40, "arj e -y"},
       {kArchivers + 3 * 41, 40, "arj a -y"},
-      {kArchivers + 4 * 41, 40, "sh -c 'lhasa xqifw=\"$1\" \"$0\"'"},
+      {kArchivers + 4 * 41, 40, "internal"},
       {kArchivers + 5 * 41, 40, "sh -c 'jlha aq \"$0\" ./*'"},
-      {kArchivers + 6 * 41, 40, "unrar-free -f --extract-no-paths"},
+      {kArchivers + 6 * 41, 40, "internal"},
       {kArchivers + 7 * 41, 40, "rar a -ep -y"},
       {kArchivers + 8 * 41, 40, ""},
       {kArchivers + 9 * 41, 40, ""},
@@ -482,9 +483,10 @@ bool On_path(const std::string& program) {
   return Run_command("command -v " + program + NulRedirect, ChildMode::Quiet) == 0;
 }
 
-// The default archiver lines keep the contract the importer and the reply
-// packer rely on: pack everything in the current directory into the named
-// archive; unpack into the given directory, paths inside the archive dropped.
+// The default archiver lines, the program's own or a command, keep the
+// contract the importer and the reply packer rely on: pack everything in the
+// current directory into the named archive; unpack into the given directory,
+// paths inside the archive dropped.
 TEST_F(ConfigFileTest, DefaultArchiversPackAndUnpackWithoutPaths) {
   struct {
     const char* Type;
@@ -513,16 +515,15 @@ TEST_F(ConfigFileTest, DefaultArchiversPackAndUnpackWithoutPaths) {
     Write_file(packed + "/MESSAGES.DAT", "hello\r\n");
     Write_file(packed + "/CONTROL.DAT", "bbs\r\n");
     std::string archive = work.file(std::string("REPLY.") + c.Type);
-    std::string unpack = defaults.ArchiverCommands[c.Unpack].str();
-    std::string pack = defaults.ArchiverCommands[c.Unpack + 1].str();
+    const uint8_t type = static_cast<uint8_t>(c.Unpack / 2 + 1);
+    Config = defaults;
 
     fs::current_path(packed);
-    ASSERT_EQ(Run_command(pack + " " + Shell_quote(archive) + NulRedirect, ChildMode::Quiet), 0);
+    Run_packer(archive, type);
+    ASSERT_EQ(Detect_archive_type(archive), type);
     std::string out = work.file("out dir");
     fs::create_directories(out);
-    ASSERT_EQ(Run_command(unpack + " " + Shell_quote(archive) + " " + Shell_quote(out + "/") + NulRedirect,
-                          ChildMode::Quiet),
-              0);
+    ASSERT_EQ(Run_unpacker(archive, out, work.path(), type), UnpackResult::Unpacked);
     EXPECT_EQ(Read_whole_file(out + "/MESSAGES.DAT"), "hello\r\n");
     EXPECT_EQ(Read_whole_file(out + "/CONTROL.DAT"), "bbs\r\n");
 
@@ -533,9 +534,7 @@ TEST_F(ConfigFileTest, DefaultArchiversPackAndUnpackWithoutPaths) {
     ASSERT_EQ(Run_command(c.NestedPack + " " + Shell_quote(nested) + " deep" + NulRedirect, ChildMode::Quiet), 0);
     std::string flat = work.file("flat");
     fs::create_directories(flat);
-    ASSERT_EQ(Run_command(unpack + " " + Shell_quote(nested) + " " + Shell_quote(flat + "/") + NulRedirect,
-                          ChildMode::Quiet),
-              0);
+    ASSERT_EQ(Run_unpacker(nested, flat, work.path(), type), UnpackResult::Unpacked);
     EXPECT_EQ(Read_whole_file(flat + "/NOTE.TXT"), "note\r\n");
     EXPECT_FALSE(fs::exists(flat + "/deep"));
   }

@@ -653,3 +653,16 @@ TEST(PacketManager, LeftoversOfAnUnfinishedReplyAreNoStrandedReplies) {
     EXPECT_EQ(left, c.left);
   }
 }
+
+// A packet the built-in unpacker cannot read, whatever its first bytes
+// promise, is refused with the unpacking notice.
+TEST(PacketManager, UnreadablePacketSaysUnpackingFailed) {
+  TempDir home;
+  Prepare_home(home.path());
+  Write_file(home.file("PACKET/BROKEN.QWK"), std::string("PK\x03\x04", 4) + "the rest is not a ZIP at all");
+  HeadlessRun run(home.path());
+  run.keys().type("<Enter>");
+  run.keys().snap("notice");
+  run.start();
+  EXPECT_NE(Screen_text(run.snapshot("notice")).find("* Unpacking failed! *"), std::string::npos);
+}

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The ZIP unpacker as a command line, beside the built-in one.
+const std::string ExternalUnzip = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'";
+
 bool Have(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -145,7 +148,7 @@ TEST_F(Archivers, DefaultCommandsPackAndUnpack) {
     for (const auto& [name, bytes] : files) Write_file(pack + "/" + name, bytes);
 
     ASSERT_EQ(::chdir(pack.c_str()), 0);
-    Run_packer(Shell_quote(c.Archive), c.Type);
+    Run_packer(c.Archive, c.Type);
     ASSERT_TRUE(File_is_regular(c.Archive)) << c.Archive;
     EXPECT_EQ(Detect_archive_type(c.Archive), c.Type);
     ASSERT_EQ(::chdir(home.path().c_str()), 0);
@@ -180,18 +183,26 @@ TEST_F(Archivers, ZipFromAStrangerWritesOnlyPlainFilesIntoTheDestination) {
   Write_file(work + "/make.py", script);
   ASSERT_TRUE(Shell_in(work, "python3 make.py " + Shell_quote(archive) + " " + Shell_quote(home.path())));
 
-  Run_unpacker(archive, dest, work, Detect_archive_type(archive));
+  for (const std::string& command : {std::string("internal"), ExternalUnzip}) {
+    SCOPED_TRACE(command);
+    Config.ArchiverCommands[0] = command;
+    fs::remove_all(dest);
+    fs::create_directories(dest);
 
-  const std::map<std::string, std::string> expected = {{"evil", "file"}, {"evil2", "file"}, {"x", "file"}, {"abs", "file"}};
-  EXPECT_EQ(Tree(dest), expected);
-  EXPECT_EQ(Read_file(dest + "/x"), "deep");
-  // Nothing new beside the destination or in the directory that was aimed at.
-  const std::map<std::string, std::string> outside = {{"secret", "file"}};
-  EXPECT_EQ(Tree(home.file("outside")), outside);
-  EXPECT_EQ(Read_file(home.file("outside/secret")), "private key");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(home.file("evil"))));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(home.file("sub"))));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(home.path()).parent_path() / "evil2")));
+    Run_unpacker(archive, dest, work, Detect_archive_type(archive));
+
+    const std::map<std::string, std::string> expected = {
+        {"evil", "file"}, {"evil2", "file"}, {"x", "file"}, {"abs", "file"}};
+    EXPECT_EQ(Tree(dest), expected);
+    EXPECT_EQ(Read_file(dest + "/x"), "deep");
+    // Nothing new beside the destination or in the directory that was aimed at.
+    const std::map<std::string, std::string> outside = {{"secret", "file"}};
+    EXPECT_EQ(Tree(home.file("outside")), outside);
+    EXPECT_EQ(Read_file(home.file("outside/secret")), "private key");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.file("evil"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.file("sub"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(home.path()).parent_path() / "evil2")));
+  }
 }
 
 TEST_F(Archivers, StoredLinkIsRemovedNotFollowed) {
@@ -201,11 +212,80 @@ TEST_F(Archivers, StoredLinkIsRemovedNotFollowed) {
   ASSERT_EQ(::symlink(home.file("secret").c_str(), (work + "/MESSAGES.DAT").c_str()), 0);
   ASSERT_TRUE(Shell_in(work, "zip -yq links.zip CONTROL.DAT MESSAGES.DAT"));
 
-  Run_unpacker(work + "/links.zip", dest, work, 1);
+  for (const std::string& command : {std::string("internal"), ExternalUnzip}) {
+    SCOPED_TRACE(command);
+    Config.ArchiverCommands[0] = command;
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    // A link already lying in the destination under the member's name, in another case.
+    ASSERT_EQ(::symlink(home.file("secret").c_str(), (dest + "/control.dat").c_str()), 0);
 
-  const std::map<std::string, std::string> expected = {{"CONTROL.DAT", "file"}};
+    Run_unpacker(work + "/links.zip", dest, work, 1);
+
+    EXPECT_EQ(Read_file(home.file("secret")), "private key");
+    std::map<std::string, std::string> tree = Tree(dest);
+    EXPECT_EQ(tree.count("MESSAGES.DAT"), 0u);
+    for (const auto& [name, kind] : tree) EXPECT_EQ(kind, "file") << name;
+  }
+}
+
+// The built-in unpacker finds a name already in the destination whatever its
+// case, as every lookup of the program does, and writes over it.
+TEST_F(Archivers, BuiltInUnpackerMatchesNamesWithoutRegardToCase) {
+  if (!Have("zip")) GTEST_SKIP() << "needs zip";
+  Write_file(work + "/MESSAGES.DAT", "new messages");
+  Write_file(work + "/control.dat", "first");
+  Write_file(work + "/sub/CONTROL.DAT", "second");
+  ASSERT_TRUE(Shell_in(work, "zip -q both.zip MESSAGES.DAT control.dat sub/CONTROL.DAT"));
+  Write_file(dest + "/messages.dat", "old messages");
+  Config.ArchiverCommands[0] = "internal";
+
+  EXPECT_EQ(Run_unpacker(work + "/both.zip", dest, work, 1), UnpackResult::Unpacked);
+
+  const std::map<std::string, std::string> expected = {{"control.dat", "file"}, {"messages.dat", "file"}};
   EXPECT_EQ(Tree(dest), expected);
-  EXPECT_EQ(Read_file(home.file("secret")), "private key");
+  EXPECT_EQ(Read_file(dest + "/messages.dat"), "new messages");
+  EXPECT_EQ(Read_file(dest + "/control.dat"), "second");
+}
+
+// Replies packed by the program itself are a plain ZIP that unzip reads:
+// every file of the directory but hidden ones, without paths.
+TEST_F(Archivers, BuiltInPackerWritesAZipThatUnzipReads) {
+  if (!Have("unzip")) GTEST_SKIP() << "needs unzip";
+  const std::map<std::string, std::string> files = {
+      {"MYBBS.MSG", Repeated("Reply text\r\n", 500)},
+      {"MYBBS.id", "id"},
+      {"empty", ""},
+      {"binary", std::string("\x00\xff\xe3 bytes", 9)},
+  };
+  for (const auto& [name, bytes] : files) Write_file(work + "/" + name, bytes);
+  Write_file(work + "/.hidden", "not packed");
+  fs::create_directories(work + "/subdir");
+  Write_file(work + "/subdir/inside", "not packed");
+  Config.ArchiverCommands[1] = " internal ";
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+
+  Run_packer("MYBBS.REP", 1);
+
+  ASSERT_EQ(::chdir(home.path().c_str()), 0);
+  EXPECT_EQ(Detect_archive_type(work + "/MYBBS.REP"), 1);
+  EXPECT_TRUE(Shell_in(work, "unzip -tqq MYBBS.REP"));
+  ASSERT_TRUE(Shell_in(work, "unzip -Z1 MYBBS.REP > ../listing && unzip -qq MYBBS.REP -d ../out"));
+  EXPECT_EQ(Read_file(home.file("listing")), "MYBBS.MSG\nMYBBS.id\nbinary\nempty\n");
+  std::map<std::string, std::string> unpacked;
+  for (const auto& e : fs::directory_iterator(home.file("out"))) unpacked[e.path().filename()] = Read_file(e.path());
+  EXPECT_EQ(unpacked, files);
+}
+
+// What the built-in unpacker cannot read leaves nothing, as an archiver
+// that fails does; so does a type it has no reader for.
+TEST_F(Archivers, BuiltInUnpackerLeavesNothingOfWhatItCannotRead) {
+  Write_file(work + "/broken.zip", "PK\x03\x04 but nothing of a zip after it");
+  Write_file(work + "/packet.arj", std::string("\x60\xea", 2) + "an ARJ header");
+  for (int i = 0; i < 8; i += 2) Config.ArchiverCommands[i] = "internal";
+  EXPECT_EQ(Run_unpacker(work + "/broken.zip", dest, work, 1), UnpackResult::Unpacked);
+  EXPECT_EQ(Run_unpacker(work + "/packet.arj", dest, work, 2), UnpackResult::Unpacked);
+  EXPECT_TRUE(fs::is_empty(dest));
 }
 
 // Whatever an unpacking command leaves, only plain files of its own stay.
@@ -284,6 +364,47 @@ TEST_F(Archivers, UnpackingStopsAtTheBound) {
   }
 }
 
+// The built-in unpacker keeps the same bound: a small ZIP of a megabyte of
+// zeros, or of many small files, is stopped and leaves nothing.
+TEST_F(Archivers, BuiltInUnpackerStopsAtTheBound) {
+  if (!Have("zip")) GTEST_SKIP() << "needs zip";
+  struct Restore {
+    int64_t Max = UnpackMaxBytes, Reserve = UnpackDiskReserve;
+    ~Restore() {
+      UnpackMaxBytes = Max;
+      UnpackDiskReserve = Reserve;
+    }
+  } restore;
+  ASSERT_TRUE(Shell_in(work, "head -c 1048576 /dev/zero > MESSAGES.DAT && zip -q big.zip MESSAGES.DAT"));
+  ASSERT_TRUE(Shell_in(work, "mkdir many && cd many && for i in $(seq 40); do head -c 4096 /dev/zero > f$i; done && "
+                             "zip -q ../many.zip * && head -c 32768 /dev/zero > MESSAGES.DAT && zip -q ../fits.zip MESSAGES.DAT"));
+  struct Case {
+    std::string Archive;
+    int64_t Reserve;
+    UnpackResult Result;
+  };
+  const std::vector<Case> cases = {
+      {"big.zip", 0, UnpackResult::TooLarge},
+      {"many.zip", 0, UnpackResult::TooLarge},
+      {"fits.zip", 0, UnpackResult::Unpacked},
+      {"fits.zip", INT64_MAX / 4, UnpackResult::NoRoom},
+  };
+  Config.ArchiverCommands[0] = "internal";
+  for (const Case& c : cases) {
+    UnpackMaxBytes = 64 << 10;
+    UnpackDiskReserve = c.Reserve;
+    fs::remove_all(dest);
+    fs::create_directories(dest + "/sub");
+
+    EXPECT_EQ(Run_unpacker(work + "/" + c.Archive, dest, work, 1), c.Result) << c.Archive;
+
+    if (c.Result == UnpackResult::Unpacked)
+      EXPECT_EQ(fs::file_size(dest + "/MESSAGES.DAT"), 32768u) << c.Archive;
+    else
+      EXPECT_TRUE(fs::is_empty(dest)) << c.Archive;
+  }
+}
+
 TEST_F(Archivers, NothingRunsForAnUnknownTypeOrAnEmptyCommand) {
   // The archive is itself a script: an empty command would make the shell run it.
   std::string archive = work + "/packet.000";
@@ -299,14 +420,14 @@ TEST_F(Archivers, NothingRunsForAnUnknownTypeOrAnEmptyCommand) {
   for (const Case& c : std::vector<Case>{{0, false}, {0, true}, {1, false}, {1, true}, {5, false}, {9, true}}) {
     ASSERT_EQ(::chdir(work.c_str()), 0);
     if (c.Pack)
-      Run_packer(Shell_quote("packet.000"), c.Type);
+      Run_packer("packet.000", c.Type);
     else
       Run_unpacker(archive, dest, work, c.Type);
     EXPECT_FALSE(fs::exists(home.file("ran"))) << int(c.Type);
     EXPECT_FALSE(fs::exists(work + "/ran")) << int(c.Type);
   }
   // The same command where it is set does run: the cases above were not blind.
-  Run_packer(Shell_quote("packet.000"), 2);
+  Run_packer("packet.000", 2);
   EXPECT_TRUE(fs::exists(work + "/ran"));
 }
 
@@ -327,10 +448,10 @@ TEST_F(Archivers, UnpackerRunsInTheWorkingDirectoryWithQuotedNames) {
             odd_work + "\n2\nMy $BBS;'1'.000\n" + odd_dest + "/\n");
 }
 
-TEST_F(Archivers, PackerAppendsTheArgumentsInTheCurrentDirectory) {
+TEST_F(Archivers, PackerAppendsTheQuotedArchiveNameInTheCurrentDirectory) {
   Write_file(work + "/args.sh", "printf '%s\\n' \"$PWD\" \"$@\" > args\n");
   Config.ArchiverCommands[Pack_command_index(4)] = "sh ./args.sh";
   ASSERT_EQ(::chdir(work.c_str()), 0);
-  Run_packer(Shell_quote("MY BBS.rep") + " " + Shell_quote("it's.msg"), 4);
-  EXPECT_EQ(Read_file(work + "/args"), work + "\nMY BBS.rep\nit's.msg\n");
+  Run_packer("MY BBS's $x.rep", 4);
+  EXPECT_EQ(Read_file(work + "/args"), work + "\nMY BBS's $x.rep\n");
 }

@@ -234,11 +234,12 @@ TEST(SetupScreens, ProgramsAndDirsTakesOnlyEnterAndCutsLongLines) {
 }
 
 // Each archiver line takes as many characters as its record holds (40), so
-// a default command line that fills 32 characters can still be lengthened.
+// a command line that fills 32 characters can still be lengthened.
 TEST(SetupScreens, ArchiverLinesTakeTheirWholeCapacity) {
   const int archivers[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // lines 4 to 11
   const std::string typed = " " + std::string(44, 'z');
   SetupRun run;
+  Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'";
   std::string defaults[8];
   for (int k = 0; k < 8; ++k) defaults[k] = Config.ArchiverCommands[archivers[k]].str();
   ASSERT_GE(defaults[1].size(), 32u);  // ZIP decompressor

@@ -1,0 +1,29 @@
+// Archives read and written by the program itself, through libarchive: no
+// shell, no child, and every byte read once.
+//
+// Unpacking takes what a packet from a stranger may hold with care: only
+// plain files come out, each under the last component of its name in the
+// archive (a name with "/", "\" or ".." cannot leave the directory), names
+// already there are matched without regard to case, no link is followed or
+// made, and the bytes written stop at a bound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class LibraryUnpack : uint8_t {
+  Unpacked,    // every plain file the archive holds, or as many as could be read
+  PastLimit,   // more than `limit` bytes: the directory was emptied
+  NoRoom,      // the disk took no more: the directory was emptied
+  Unreadable,  // not an archive the library reads; nothing was written
+};
+
+// Unpacks a ZIP, LHA, RAR or 7z archive into directory, writing at most
+// limit bytes. A member that cannot be read whole is left out.
+LibraryUnpack Unpack_archive(const std::string& archive, const std::string& directory, int64_t limit);
+
+// Packs every plain file of the current directory whose name does not begin
+// with "." (as a shell's ./* would), but the archive itself, into a new ZIP
+// archive of that name, without paths. False, with nothing left under the
+// name, when the archive could not be written whole.
+bool Pack_zip(const std::string& archive);
