@@ -77,7 +77,7 @@ std::string Reopened_marker_path(const std::string& bbs_id) {
 void Save_replies(const std::string& bbs_id) {
   std::string id = Safe_bbs_id(bbs_id);
   std::string set = id + ".rpl";
-  std::string saved = With_separator(Config.ReplyDir) + set;
+  std::string saved = Reply_set_path(bbs_id);
   std::string backup = With_separator(Config.ReplyDir) + "backup/" + set;
 
   DirGuard back;
@@ -111,7 +111,7 @@ void Save_replies(const std::string& bbs_id) {
 }
 
 void Unpack_reply_set(const std::string& bbs_id) {
-  std::string set = With_separator(Config.ReplyDir) + Safe_bbs_id(bbs_id) + ".rpl";
+  std::string set = Reply_set_path(bbs_id);
   if (!File_is_regular(set)) return;
   uint8_t type = Detect_archive_type(set);
   if (type == 0) {
