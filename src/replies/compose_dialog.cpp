@@ -1,6 +1,6 @@
 // The compose dialog on rows DialogTop + 2 .. DialogTop + 12: six items in
 // column 7, the selected one in WindowHighlight, the values in their
-// brackets from column 23 or 24.
+// brackets from column 23 or 24; its keys centred on the status row.
 #include "replies/compose_dialog.h"
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "replies/macro_expansion.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_field.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int ItemCount = 6;
 constexpr int LastItem = ItemCount - 1;
+constexpr int16_t ComposeHelpTopic = 70;
+constexpr const char* KeyHints = "[enter] - select  *  [del] - clear field  *  [f1] - help  *  [esc] - cancel";
 
 int Item_row(int item) { return item == 0 ? DialogTop + 4 : DialogTop + 5 + item; }
 
@@ -140,8 +143,11 @@ bool Email_area_in_force() {
   return area < 32768 && area == Reader.MessageView.Header.Conference;
 }
 
-int Compose_dialog(int isReply) {
-  Start_fields(isReply);
+namespace {
+
+// The dialog's own key loop; Compose_dialog sets up and puts back what the
+// screen around it shows.
+int Run_compose_dialog(int isReply) {
   int selected = 0;
   Draw_dialog(selected, isReply);
   for (;;) {
@@ -149,6 +155,9 @@ int Compose_dialog(int isReply) {
     switch (key) {
       case Key::Esc:
         return 0;
+      case Key::F1:
+        Open_help(Program.HelpContext);
+        continue;
       case Key::Down:
         if (selected < LastItem) ++selected;
         break;
@@ -215,4 +224,21 @@ int Compose_dialog(int isReply) {
     }
     Draw_items(selected, isReply);
   }
+}
+
+}  // namespace
+
+int Compose_dialog(int isReply) {
+  Start_fields(isReply);
+  const int16_t help_before = Program.HelpContext;
+  const std::string status_before = StatusText;
+  Program.HelpContext = ComposeHelpTopic;
+  // Kept in StatusText, so that a redraw of the reader under the dialog
+  // shows them again.
+  const std::string hints = KeyHints;
+  Show_status(std::string(static_cast<std::size_t>(40 - static_cast<int>(hints.size()) / 2 - 1), ' ') + hints);
+  int result = Run_compose_dialog(isReply);
+  Program.HelpContext = help_before;
+  Show_status(status_before);
+  return result;
 }

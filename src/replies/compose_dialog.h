@@ -33,5 +33,6 @@ extern ComposeFields Compose;
 // replies carry no header line, tagline or reader signature.
 bool Email_area_in_force();
 
-// 1 when the user accepted, 0 on Esc; fills Compose either way.
+// 1 when the user accepted, 0 on Esc; fills Compose either way. F1 shows
+// the dialog's help topic, also from its fields.
 int Compose_dialog(int isReply);

@@ -308,6 +308,38 @@ TEST(Compose, DialogShowsTheFieldsAndEscStoresNothing) {
   EXPECT_FALSE(MessageFlags[0] & FlagReplied);
 }
 
+// F1 in the dialog, and in its fields, opens the dialog's own help topic and
+// gives the dialog back; while the dialog is open the status row shows its
+// keys, and after it the reader's status text again.
+TEST(Compose, DialogHasItsOwnHelpTopicAndShowsItsKeys) {
+  ComposeRun r(Two_conferences());
+  r.run.keys().snap("reader");
+  r.run.keys().type("r");
+  r.run.keys().snap("dialog");
+  r.run.keys().type("<F1>");
+  r.run.keys().snap("help");
+  r.run.keys().type("<Esc>");
+  r.run.keys().snap("back");
+  r.run.keys().type("<Down><Down><Enter><F1>");  // in the subject field
+  r.run.keys().snap("field help");
+  r.run.keys().type("<Esc><Esc><Esc>");
+  r.run.keys().snap("closed");
+  r.run.start();
+  const VideoMemory& dialog = r.run.snapshot("dialog");
+  EXPECT_EQ(Screen_row(dialog, 25), "  [enter] - select  *  [del] - clear field  *  [f1] - help  *  [esc] - cancel");
+  EXPECT_EQ(dialog.at(1, 25).Attr, Config.InfoFg + 16 * Config.InfoBg);
+  for (const char* snap : {"help", "field help"}) {
+    const std::string help = Screen_text(r.run.snapshot(snap));
+    EXPECT_NE(help.find("WRITING A REPLY"), std::string::npos) << snap << "\n" << help;
+    EXPECT_NE(help.find("File to paste      a text file whose lines are put into the text"), std::string::npos)
+        << snap << "\n" << help;
+  }
+  EXPECT_EQ(Screen_text(r.run.snapshot("back")), Screen_text(dialog));
+  EXPECT_EQ(Screen_row(r.run.snapshot("closed"), 25), Screen_row(r.run.snapshot("reader"), 25));
+  EXPECT_EQ(Program.HelpContext, 0);
+  EXPECT_EQ(r.work_files(), 0);
+}
+
 TEST(Compose, FullStoreRefusesBeforeAnyDialog) {
   ComposeRun r(Two_conferences());
   for (int n = 0; n < MaxReplies; ++n) {
