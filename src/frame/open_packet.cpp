@@ -9,6 +9,7 @@
 #include "host/fatal.h"
 #include "qwk/archivers.h"
 #include "qwk/message_sort.h"
+#include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
 #include "reader/reader_loop.h"
@@ -193,20 +194,24 @@ bool Open_packet(const std::string& name) {
 
   if (choice == Recovery::Normal) Unpack_reply_set(Packet.BbsId);
   Load_message_flags(name, Packet.MessageCount);
-  if (Config.MessageSortKey != 0) {
-    Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
-    Write_centered("Sorting messages", 9);
-    Show_screen_now();
-    Sort_messages(Config.MessageSortKey);
-  }
+  {
+    // The sort, one conference at a time, and the reader share one map of messages.dat.
+    MessagesMapHold hold;
+    if (Config.MessageSortKey != 0) {
+      Draw_window(25, 8, 55, 10, Config.WindowBg, Config.WindowFg, "");
+      Write_centered("Sorting messages", 9);
+      Show_screen_now();
+      Sort_messages(Config.MessageSortKey);
+    }
 
-  if (Config.ReaderScreenMode != 0) Set_screenmode(Config.ReaderScreenMode);
-  Cursor_off();
-  Reader.Rot13Mode = 0;
-  Install_tick_handler();
-  Run_reader(first_open);
-  Remove_tick_handler();
-  if (Config.ReaderScreenMode != 0) Set_screenmode(0);
+    if (Config.ReaderScreenMode != 0) Set_screenmode(Config.ReaderScreenMode);
+    Cursor_off();
+    Reader.Rot13Mode = 0;
+    Install_tick_handler();
+    Run_reader(first_open);
+    Remove_tick_handler();
+    if (Config.ReaderScreenMode != 0) Set_screenmode(0);
+  }
 
   OpenPacketInfo.InfoName = name;
   OpenPacketInfo.InfoLastMessage = static_cast<uint16_t>(Reader.CurrentMessage);

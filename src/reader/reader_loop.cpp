@@ -332,6 +332,8 @@ void Run_screensaver() {
 }
 
 void Run_reader(int first) {
+  // The walks over the headers and the searches share one map of messages.dat while the packet is open.
+  MessagesMapHold hold;
   if (!Reader.MessagesFile.open("messages.dat", DosFile::Mode::Read))
     Run_time_error("open", Current_directory() + "/messages.dat");
   Reader.ReaderQuit = 0;

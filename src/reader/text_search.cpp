@@ -1,5 +1,6 @@
 // The search reads messages.dat one message at a time, header then text,
-// through a read-ahead buffer, and looks at a term's first and last
+// out of the map of the file (so a packet that does not hold its messages
+// in reading order costs no more), and looks at a term's first and last
 // characters, sixteen places at a time, before it compares the whole term.
 // Only blanks and the E3h line end separate whole words. A text is searched
 // as the reader shows its letters: in CP437, and without the colour
@@ -9,11 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "host/dos_files.h"
+#include "qwk/messages_file.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
@@ -32,48 +33,6 @@
 namespace {
 
 constexpr std::size_t TermCapacity = 80;
-
-// messages.dat read ahead in large pieces: a packet's messages lie one after
-// the other, so almost every message comes out of the buffer.
-class MessagesReader {
- public:
-  explicit MessagesReader(const std::string& path) {
-    if (file_.open(path, DosFile::Mode::Read)) size_ = file_.size();
-  }
-  int64_t size() const { return size_; }
-  // A text too large for the memory left.
-  bool out_of_memory() const { return out_of_memory_; }
-
-  // count bytes at offset, fewer at the end of the file; valid until the next call.
-  std::string_view bytes(int64_t offset, std::size_t count) {
-    if (offset < 0 || offset >= size_) return {};
-    count = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - offset));
-    if (offset < start_ || offset + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(filled_)) {
-      std::size_t want = std::max(count, ReadAhead);
-      if (buffer_.size() < want) {
-        try {
-          buffer_.resize(want);
-        } catch (const std::bad_alloc&) {
-          out_of_memory_ = true;
-          return {};
-        }
-      }
-      start_ = offset;
-      filled_ = file_.seek(offset) ? file_.read(buffer_.data(), want) : 0;
-      count = std::min(count, filled_);
-    }
-    return std::string_view(buffer_.data() + (offset - start_), count);
-  }
-
- private:
-  static constexpr std::size_t ReadAhead = 256 * 1024;
-  DosFile file_;
-  int64_t size_ = 0;
-  std::vector<char> buffer_;
-  int64_t start_ = 0;
-  std::size_t filled_ = 0;
-  bool out_of_memory_ = false;
-};
 
 struct UpperTable {
   std::array<char, 256> Map;
@@ -233,49 +192,100 @@ TermMatch Match_term(const Term& term, const QwkHeader& header, int32_t block, s
 
 }  // namespace
 
+namespace {
+
+enum class Outcome { NoMatch, Match, OutOfMemory };
+
+// Whether message i, whose header is at `block`, holds the query; `locate`
+// is where the match lies in its text.
+Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_t block, int32_t& locate) {
+  int64_t start = static_cast<int64_t>(block - 1) * QwkBlockSize;
+  QwkHeader header;
+  if (!messages.read(start, &header, sizeof header)) return Outcome::NoMatch;  // a header past the end is missing
+  int32_t blocks = Qwk_number(header.Blocks, sizeof header.Blocks);
+  std::string_view body;
+  if (blocks > 1) body = messages.view(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
+  const std::string_view stored = body;
+  if (messages.out_of_memory()) return Outcome::OutOfMemory;
+  // A UTF-8 or Latin-1 text is searched in the letters the reader shows.
+  std::string shown;
+  if (const TextCharset charset = Charset_of(Long_header(block)); charset != TextCharset::Cp437) {
+    shown = Text_in_cp437(body, charset);
+    body = shown;
+  }
+  // So is a text in ANSI colour: without its colour sequences.
+  std::string plain;
+  if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
+    std::vector<uint16_t> colours;
+    plain = Take_ansi_colours(std::string(body), 0, colours);
+    body = plain;
+  }
+
+  TermMatch one = Match_term(q.Terms[0], header, block, body, q);
+  TermMatch two{false, -1};
+  if (q.Mode == Query::Mode::Or || (q.Mode == Query::Mode::And && one.Matched))
+    two = Match_term(q.Terms[1], header, block, body, q);
+  bool found = q.Mode == Query::Mode::Single ? one.Matched
+               : q.Mode == Query::Mode::And  ? one.Matched && two.Matched
+                                             : one.Matched || two.Matched;
+  // A text the file lost under the search (cut short) is not there to be found.
+  if (!found || !messages.intact(stored) || Is_skipped(i)) return Outcome::NoMatch;
+  locate = two.TextOffset >= 0 ? two.TextOffset : std::max(one.TextOffset, 0);
+  return Outcome::Match;
+}
+
+struct FilePlace {
+  int32_t Block;
+  int32_t Message;
+  int32_t FirstAfter;  // the first message in reading order among this place and the ones after it
+};
+
+// The first run of messages the search looks at; each next run is twice as
+// long, so a match close by is found at once and a long search reads the
+// file in long forward sweeps.
+constexpr int32_t FirstRun = 512;
+
+}  // namespace
+
 SearchResult Search_messages(const std::string& text, int32_t first, bool whole_words, bool case_sensitive) {
   const Query q = Prepare(text, whole_words, case_sensitive);
-  MessagesReader messages(Config.TempDir.str() + "/messages.dat");
+  MessagesFile messages(Config.TempDir.str() + "/messages.dat");
   const int32_t count = std::min<int32_t>(Packet.MessageCount, static_cast<int32_t>(Packet.MessageIndex.size()));
-  for (int32_t i = std::max(first, 0); i < count; ++i) {
-    int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
-    if (block < 2) continue;
-    int64_t start = static_cast<int64_t>(block - 1) * QwkBlockSize;
-    std::string_view head = messages.bytes(start, QwkBlockSize);
-    if (head.size() < QwkBlockSize) continue;  // a header past the end of the file is missing
-    QwkHeader header;
-    std::memcpy(&header, head.data(), sizeof header);
-    int32_t blocks = Qwk_number(header.Blocks, sizeof header.Blocks);
-    std::string_view body;
-    if (blocks > 1) body = messages.bytes(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
-    if (messages.out_of_memory()) {
-      Message_box("Out of memory!");
-      return {-1, 0};
+  // A packet need not hold its messages in reading order. Each run of
+  // messages is searched in the order messages.dat holds them, and the run's
+  // first match in reading order is the one found: the places after which
+  // no earlier message is left are not looked at.
+  std::vector<FilePlace> places;
+  int64_t length = FirstRun;
+  for (int64_t from = std::max(first, 0); from < count; from += length, length *= 2) {
+    const int64_t to = std::min<int64_t>(count, from + length);
+    places.clear();
+    for (int64_t i = from; i < to; ++i) {
+      int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
+      if (block >= 2) places.push_back({block, static_cast<int32_t>(i), 0});
     }
-    // A UTF-8 or Latin-1 text is searched in the letters the reader shows.
-    std::string shown;
-    if (const TextCharset charset = Charset_of(Long_header(block)); charset != TextCharset::Cp437) {
-      shown = Text_in_cp437(body, charset);
-      body = shown;
-    }
-    // So is a text in ANSI colour: without its colour sequences.
-    std::string plain;
-    if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
-      std::vector<uint16_t> colours;
-      plain = Take_ansi_colours(std::string(body), 0, colours);
-      body = plain;
-    }
+    auto in_file_order = [](const FilePlace& a, const FilePlace& b) {
+      return a.Block != b.Block ? a.Block < b.Block : a.Message < b.Message;
+    };
+    if (!std::is_sorted(places.begin(), places.end(), in_file_order))
+      std::sort(places.begin(), places.end(), in_file_order);
+    int32_t lowest = count;
+    for (auto place = places.rbegin(); place != places.rend(); ++place)
+      place->FirstAfter = lowest = std::min(lowest, place->Message);
 
-    TermMatch one = Match_term(q.Terms[0], header, block, body, q);
-    TermMatch two{false, -1};
-    if (q.Mode == Query::Mode::Or || (q.Mode == Query::Mode::And && one.Matched))
-      two = Match_term(q.Terms[1], header, block, body, q);
-    bool found = q.Mode == Query::Mode::Single ? one.Matched
-                 : q.Mode == Query::Mode::And  ? one.Matched && two.Matched
-                                               : one.Matched || two.Matched;
-    if (!found || Is_skipped(i)) continue;
-    int32_t locate = two.TextOffset >= 0 ? two.TextOffset : std::max(one.TextOffset, 0);
-    return {i, locate};
+    SearchResult found{-1, 0};
+    for (const FilePlace& place : places) {
+      if (found.Message >= 0 && place.FirstAfter > found.Message) break;
+      if (found.Message >= 0 && place.Message > found.Message) continue;
+      int32_t locate = 0;
+      Outcome outcome = Search_message(messages, q, place.Message, place.Block, locate);
+      if (outcome == Outcome::OutOfMemory) {
+        Message_box("Out of memory!");
+        return {-1, 0};
+      }
+      if (outcome == Outcome::Match) found = {place.Message, locate};
+    }
+    if (found.Message >= 0) return found;
   }
   return {-1, 0};
 }

@@ -2,6 +2,7 @@
 // options and operators, and where the view lands in a long message.
 #include <gtest/gtest.h>
 
+#include "qwk/packet_model.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
 #include "records/message_flags.h"
@@ -101,6 +102,43 @@ TEST(TextSearch, PassesOverReadMessagesWhenTheyAreSkipped) {
   auto o = Run_searches(run, {"<Tab>z bird OR cat<Enter>"});
   ASSERT_EQ(o.size(), 1u);
   EXPECT_EQ(o[0].Message, 2);
+}
+
+// 1200 messages over three conferences, the needle in the texts of a few
+// and the subject of one; messages.dat holds the conferences' messages in
+// turns when `interleave` is set, so the 411th message (the second
+// conference's 11th) lies before the 351st in the file.
+PacketBuilder Needles(bool interleave) {
+  PacketBuilder p;
+  p.conference(1, "One").conference(2, "Two").conference(3, "Three").interleave_conferences(interleave);
+  for (int i = 0; i < 1200; ++i) {
+    TestMessage m;
+    m.Conference = static_cast<uint16_t>(1 + i / 400);
+    m.Text = "hay " + std::to_string(i);
+    if (i == 3 || i == 350 || i == 410 || i == 530 || i == 800 || i == 1199) m.Text += " and a needle";
+    if (i == 1000) m.Subject = "Needle";
+    p.message(m);
+  }
+  return p;
+}
+
+TEST(TextSearch, FindsTheSameMessagesWhereverThePacketHoldsThem) {
+  for (bool interleave : {false, true}) {
+    for (bool skip : {false, true}) {
+      SCOPED_TRACE(std::string(interleave ? "interleaved" : "in order") + (skip ? ", read ones skipped" : ""));
+      ReaderRun run(Needles(interleave));
+      Config.SkipReadMessages = skip ? 1 : 0;
+      if (skip) MessageFlags[350] = MessageFlags[800] = FlagRead;
+      const bool turns = Packet.MessageIndex[410].Block < Packet.MessageIndex[350].Block;
+      EXPECT_EQ(turns, interleave);
+      auto o = Run_searches(run, std::vector<std::string>(skip ? 6 : 8, "<Tab>z needle<Enter>"));
+      std::vector<int32_t> found;
+      for (const Outcome& outcome : o) found.push_back(outcome.NotFound ? -1 : outcome.Message);
+      const std::vector<int32_t> all = {3, 350, 410, 530, 800, 1000, 1199, -1};
+      const std::vector<int32_t> unread = {3, 410, 530, 1000, 1199, -1};
+      EXPECT_EQ(found, skip ? unread : all);
+    }
+  }
 }
 
 // With "Locate searches" on, a match deep in the text brings its line to

@@ -311,4 +311,55 @@ TEST_F(NavigationFixture, CountingAtTheFirstOpenGivesWhatTheSeparateSearchesGive
   }
 }
 
+// The same messages, messages.dat holding them conference by conference or
+// the conferences' messages in turns: the counts, the personal table and
+// the thread keys come out alike, in reading order.
+TEST_F(NavigationFixture, APacketInterleavingItsConferencesReadsAsOneInOrder) {
+  struct Seen {
+    uint16_t Total, Count;
+    std::vector<std::string> Table;
+    std::vector<int32_t> Threads;
+  };
+  Seen seen[2];
+  for (bool interleave : {false, true}) {
+    SCOPED_TRACE(interleave ? "interleaved" : "in order");
+    TempDir dir;
+    Config.TempDir = dir.path();
+    PacketBuilder p;
+    p.user("JOHN SMITH").conference(0, "Main").conference(2, "Two").conference(3, "Three");
+    p.interleave_conferences(interleave);
+    for (int k = 0; k < 30; ++k) {
+      const uint16_t conference = static_cast<uint16_t>(k < 10 ? 0 : k < 20 ? 2 : 3);
+      TestMessage m = Mail(k % 7 == 2 ? "John Smith" : "BOB", k % 4 == 1 ? "JOHN SMITH" : "ALL",
+                           "Subject " + std::to_string(k), conference, std::to_string(100 + k % 10));
+      if (k % 10 > 2) m.Reference = std::to_string(100 + k % 10 / 2);
+      p.message(m);
+    }
+    p.write(dir.path());
+    {
+      DirGuard guard;
+      ASSERT_TRUE(Change_directory(dir.path()));
+      ASSERT_EQ(Load_qwk_packet(), 0);
+    }
+    Count_personal_mail();
+    Seen& s = seen[interleave ? 1 : 0];
+    s.Total = Reader.PersonalTotal;
+    s.Count = Reader.PersonalCount;
+    for (const PersonalEntry& entry : PersonalTable) s.Table.push_back(Bytes_of(entry));
+    for (uint16_t conference : {0, 2, 3}) {
+      for (int32_t number = 100; number < 105; ++number) {
+        for (int32_t k = 0; k < 3; ++k) s.Threads.push_back(Find_follower(conference, number, k));
+        s.Threads.push_back(Find_by_number(conference, number));
+      }
+    }
+  }
+  EXPECT_EQ(seen[0].Total, 11);  // to the user: k = 1, 5, 9, ..., 29; from: k = 2, 9, 16, 23 (9 both)
+  EXPECT_EQ(seen[0].Count, 8);
+  EXPECT_EQ(seen[1].Total, seen[0].Total);
+  EXPECT_EQ(seen[1].Count, seen[0].Count);
+  EXPECT_EQ(seen[1].Table, seen[0].Table);
+  EXPECT_EQ(seen[1].Threads, seen[0].Threads);
+  EXPECT_EQ(seen[0].Threads[4], 3);  // conference 0: message 103 replies to 101
+}
+
 }  // namespace

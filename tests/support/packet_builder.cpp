@@ -74,9 +74,33 @@ std::string PacketBuilder::control_dat() const {
   return out;
 }
 
+std::vector<std::size_t> PacketBuilder::file_order() const {
+  std::vector<std::size_t> order;
+  if (!interleave_) {
+    for (std::size_t i = 0; i < messages_.size(); ++i) order.push_back(i);
+    return order;
+  }
+  // Each conference's messages in the order added, conferences in the order first seen.
+  std::vector<std::vector<std::size_t>> turns;
+  std::vector<int> seen;
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    std::size_t c = 0;
+    while (c < seen.size() && seen[c] != messages_[i].Conference) ++c;
+    if (c == seen.size()) {
+      seen.push_back(messages_[i].Conference);
+      turns.emplace_back();
+    }
+    turns[c].push_back(i);
+  }
+  for (std::size_t k = 0; order.size() < messages_.size(); ++k)
+    for (const auto& conference : turns)
+      if (k < conference.size()) order.push_back(conference[k]);
+  return order;
+}
+
 std::string PacketBuilder::messages_dat() const {
   std::string out = Field("Produced by the Zantrel test packet builder", 128);
-  for (std::size_t i = 0; i < messages_.size(); ++i) {
+  for (std::size_t i : file_order()) {
     std::string text = Text_blocks(messages_[i].Text);
     out += Qwk_header_block(messages_[i], static_cast<int>(i), static_cast<int>(1 + text.size() / 128));
     out += text;
@@ -84,19 +108,28 @@ std::string PacketBuilder::messages_dat() const {
   return out;
 }
 
-std::string PacketBuilder::ndx(int conference) const {
-  std::string out;
+std::vector<int32_t> PacketBuilder::header_blocks() const {
+  std::vector<int32_t> blocks(messages_.size());
   int32_t block = 2;
-  for (const auto& m : messages_) {
-    if (m.Conference == conference) {
-      auto mbf = Mbf_bytes(block);
-      out.append(reinterpret_cast<const char*>(mbf.data()), 4);
-      out += static_cast<char>(conference & 0xFF);
-    }
-    block += static_cast<int32_t>(1 + Text_blocks(m.Text).size() / 128);
+  for (std::size_t i : file_order()) {
+    blocks[i] = block;
+    block += static_cast<int32_t>(1 + Text_blocks(messages_[i].Text).size() / 128);
+  }
+  return blocks;
+}
+
+std::string PacketBuilder::ndx_of(int conference, const std::vector<int32_t>& blocks) const {
+  std::string out;
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    if (messages_[i].Conference != conference) continue;
+    auto mbf = Mbf_bytes(blocks[i]);
+    out.append(reinterpret_cast<const char*>(mbf.data()), 4);
+    out += static_cast<char>(conference & 0xFF);
   }
   return out;
 }
+
+std::string PacketBuilder::ndx(int conference) const { return ndx_of(conference, header_blocks()); }
 
 std::string PacketBuilder::ndx_name(int conference) {
   char name[16];
@@ -108,13 +141,14 @@ void PacketBuilder::write(const std::string& dir) const {
   auto name = [&](const std::string& n) { return dir + "/" + (upper_ ? Upper(n) : n); };
   Write_file(name("control.dat"), control_dat());
   Write_file(name("messages.dat"), messages_dat());
+  const std::vector<int32_t> blocks = header_blocks();
   std::vector<int> written;
   for (const auto& m : messages_) {
     bool seen = false;
     for (int c : written) seen = seen || c == m.Conference;
     if (seen) continue;
     written.push_back(m.Conference);
-    Write_file(name(ndx_name(m.Conference)), ndx(m.Conference));
+    Write_file(name(ndx_name(m.Conference)), ndx_of(m.Conference, blocks));
   }
   for (const auto& raw : raw_files_) {
     std::string built = name(raw.Name);

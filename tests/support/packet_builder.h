@@ -66,6 +66,15 @@ class PacketBuilder {
     return *this;
   }
 
+  // messages.dat holds the conferences' messages in turns, the first of
+  // each conference, then the second of each, and so on, as some BBSes
+  // pack them; the .ndx files still list each conference's messages in the
+  // order they were added, so the reading order stays the same.
+  PacketBuilder& interleave_conferences(bool on = true) {
+    interleave_ = on;
+    return *this;
+  }
+
   std::string control_dat() const;
   std::string messages_dat() const;
   // The .ndx bytes of one conference: 5 bytes per message.
@@ -89,6 +98,12 @@ class PacketBuilder {
   std::vector<Conf> conferences_;
   std::vector<TestMessage> messages_;
   bool upper_ = false;
+  bool interleave_ = false;
+  // The messages (positions in messages_) in the order messages.dat holds them.
+  std::vector<std::size_t> file_order() const;
+  // Each message's header block number (by position in messages_).
+  std::vector<int32_t> header_blocks() const;
+  std::string ndx_of(int conference, const std::vector<int32_t>& blocks) const;
   struct RawFile {
     std::string Name;
     std::string Bytes;
