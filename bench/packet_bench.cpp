@@ -10,6 +10,14 @@
 // waits for a key; and the text search through every message for a text no
 // message holds, next to grep -c over messages.dat. One line per measurement.
 //
+// Then the same 50,000 messages over 200 conferences twice: messages.dat in
+// conference order, and with the conferences' messages in turns (as some
+// BBSes pack them), the reading order the same. For each: the open (loading
+// and the personal-mail count), the search for a text no message holds and
+// for one near the end, and a thread key that finds no follower in a
+// conference, medians of runs alternating between the two packets, with
+// the ratio of the second to the first.
+//
 // The generator and each measurement run in a fresh copy of this program
 // (re-executed from /proc/self/exe) and the parent stays small, so that each
 // peak resident size (ru_maxrss, which Linux carries across exec from the
@@ -24,6 +32,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -42,6 +51,7 @@
 #include "host/terminal_backend.h"
 #include "host/video.h"
 #include "qwk/message_sort.h"
+#include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
 #include "qwk/shortinfo.h"
@@ -559,6 +569,221 @@ int Measure_search() {
   return 0;
 }
 
+// ---- The same packet in conference order and interleaved ----
+
+constexpr int SpreadMessages = 50000;
+constexpr int SpreadConferences = 200;
+constexpr int SpreadRuns = 5;
+// Only the text of the 40th message from the end (in reading order) holds it.
+constexpr const char* NearEndText = "Zorro III busboard";
+// The conference "f" searches, from its first message: the middle one.
+constexpr int FollowConference = SpreadConferences / 2 + 1;
+
+PacketBuilder Generate_spread_packet(bool interleave) {
+  std::mt19937 rng(2024);
+  PacketBuilder packet;
+  packet.bbs("Benchmark BBS", "BENCH").user("JOHN SMITH").interleave_conferences(interleave);
+  for (int c = 0; c < SpreadConferences; ++c) packet.conference(c + 1, "Echo " + std::to_string(c));
+  const int per_conference = SpreadMessages / SpreadConferences;
+  for (int c = 0; c < SpreadConferences; ++c) {
+    for (int k = 0; k < per_conference; ++k) {
+      int n = c * per_conference + k;
+      TestMessage m;
+      m.Conference = static_cast<uint16_t>(c + 1);
+      m.From = n % 151 == 0 ? "JOHN SMITH" : Name(rng);
+      m.To = n % 97 == 0 ? "John Smith" : std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? "ALL" : Name(rng);
+      m.Subject = std::string(k % 3 ? "Re: " : "") + Pick(rng, Topics);
+      m.Number = std::to_string(1000 + k);
+      if (k % 3) m.Reference = std::to_string(1000 + k / 2);
+      m.Date = "03-" + std::to_string(10 + k % 18) + "-95";
+      m.Text = Message_text(rng);
+      if (n == SpreadMessages - 40) m.Text += "Who sells a " + std::string(NearEndText) + "?\n";
+      packet.message(m);
+    }
+  }
+  return packet;
+}
+
+int Generate_spread(const std::string& dir) {
+  for (bool interleave : {false, true}) {
+    std::string where = dir + (interleave ? "/interleaved" : "/inorder");
+    if (!Make_directory(where)) return 1;
+    Generate_spread_packet(interleave).write(where);
+  }
+  return 0;
+}
+
+// Kilobytes of a field of /proc/self/status ("VmHWM").
+long Status_kb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  return 0;
+}
+
+// Resident kilobytes of the maps of messages.dat.
+long Mapped_messages_kb() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_map = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(' ') < 40 &&
+        line.find('-') < line.find(' '))
+      in_map = line.size() >= 12 && line.compare(line.size() - 12, 12, "messages.dat") == 0;
+    else if (in_map && line.rfind("Rss:", 0) == 0)
+      kb += std::atol(line.c_str() + 4);
+  }
+  return kb;
+}
+
+int Run_child(const std::string& step, const std::string& dir);
+
+// The packet loaded, as the reader has it when it opens a packet.
+bool Open_spread(const std::string& dir) { return Settings_in(dir) && Load_here(); }
+
+// Child side of one spread measurement; prints its numbers on one line.
+int Measure_spread(const std::string& step, const std::string& dir) {
+  HeadlessBackend backend;
+  Set_backend(&backend);
+  Read_raw(dir + "/messages.dat");  // a packet just unpacked is in the page cache
+  auto start = std::chrono::steady_clock::now();
+  if (!Open_spread(dir)) return 1;
+  MessagesMapHold hold;
+  Count_personal_mail();
+  const double open = Seconds_since(start);
+  if (step == "spread-open") {
+    std::printf("%.6f %ld %ld %d\n", open, Status_kb("VmHWM:"), Status_kb("VmHWM:") - Mapped_messages_kb(),
+                static_cast<int>(Reader.PersonalCount));
+  } else if (step == "spread-search") {
+    double absent = 1e9, near_end = 1e9;
+    SearchResult none{}, found{};
+    for (int run = 0; run < 3; ++run) {
+      start = std::chrono::steady_clock::now();
+      none = Search_messages(AbsentText, 0, false, false);
+      absent = std::min(absent, Seconds_since(start));
+      start = std::chrono::steady_clock::now();
+      found = Search_messages(NearEndText, 0, false, false);
+      near_end = std::min(near_end, Seconds_since(start));
+    }
+    if (none.Message != -1 || found.Message != SpreadMessages - 40) return 1;
+    std::printf("%.6f %.6f %d\n", absent, near_end, static_cast<int>(found.Message));
+  } else if (step == "spread-follow") {
+    double best = 1e9;
+    int32_t found = 0;
+    for (int run = 0; run < 20; ++run) {
+      start = std::chrono::steady_clock::now();
+      found = Find_follower(FollowConference, -5, 0);
+      best = std::min(best, Seconds_since(start));
+    }
+    if (found != -1) return 1;
+    std::printf("%.6f\n", best);
+  } else {
+    return 2;
+  }
+  Set_backend(nullptr);
+  return 0;
+}
+
+// Runs a spread step in a fresh copy of this program; its numbers.
+bool Run_spread_child(const std::string& step, const std::string& dir, std::vector<double>& numbers) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execl("/proc/self/exe", "packet_bench", "--step", step.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  numbers.clear();
+  const char* p = text.c_str();
+  for (char* end; ; p = end) {
+    double value = std::strtod(p, &end);
+    if (end == p) break;
+    numbers.push_back(value);
+  }
+  return !numbers.empty();
+}
+
+double Median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The medians of each number of a step over SpreadRuns runs, the two
+// packets alternating: [0] in order, [1] interleaved.
+bool Spread_medians(const std::string& step, const std::string& dir, std::vector<double> medians[2]) {
+  std::vector<std::vector<double>> runs[2];
+  for (int run = 0; run < SpreadRuns; ++run) {
+    for (int p = 0; p < 2; ++p) {
+      std::vector<double> numbers;
+      if (!Run_spread_child(step, dir + (p ? "/interleaved" : "/inorder"), numbers)) return false;
+      runs[p].push_back(numbers);
+    }
+  }
+  for (int p = 0; p < 2; ++p) {
+    medians[p].clear();
+    for (std::size_t k = 0; k < runs[p][0].size(); ++k) {
+      std::vector<double> values;
+      for (const auto& numbers : runs[p]) values.push_back(numbers[k]);
+      medians[p].push_back(Median_of(values));
+    }
+  }
+  return true;
+}
+
+int Bench_spread(const std::string& dir) {
+  auto start = std::chrono::steady_clock::now();
+  if (Run_child("spread-generate", dir) != 0) return 1;
+  const char* names[2] = {"in order", "interleaved"};
+  std::printf("spread        %9.3f ms  generated %d messages over %d conferences, twice: messages.dat %lld bytes\n",
+              Seconds_since(start) * 1000.0, SpreadMessages, SpreadConferences,
+              static_cast<long long>(File_size(dir + "/inorder/messages.dat").value_or(0)));
+  std::vector<double> open[2], search[2], follow[2];
+  if (!Spread_medians("spread-open", dir, open) || !Spread_medians("spread-search", dir, search) ||
+      !Spread_medians("spread-follow", dir, follow))
+    return 1;
+  for (int p = 0; p < 2; ++p) {
+    double cat = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      auto t = std::chrono::steady_clock::now();
+      Read_raw(dir + (p ? "/interleaved" : "/inorder") + "/messages.dat");
+      cat = std::min(cat, Seconds_since(t));
+    }
+    std::printf("spread open   %9.3f ms  %-11s peak %6.0f KB (%6.0f KB without the map of messages.dat), "
+                "%.0f personal; reading messages.dat raw %.3f ms\n",
+                open[p][0] * 1000.0, names[p], open[p][1], open[p][2], open[p][3], cat * 1000.0);
+  }
+  for (int p = 0; p < 2; ++p) {
+    std::string path = dir + (p ? "/interleaved" : "/inorder") + "/messages.dat";
+    std::string lines_absent, lines_near;
+    double grep_absent = Grep_seconds({"grep", "-ci", AbsentText, path.c_str(), nullptr}, lines_absent);
+    double grep_near = Grep_seconds({"grep", "-ci", NearEndText, path.c_str(), nullptr}, lines_near);
+    std::printf("spread search %9.3f ms  %-11s no match (%.2f times grep -ci's %.3f ms); near the end %.3f ms "
+                "(%.2f times grep -ci's %.3f ms)\n",
+                search[p][0] * 1000.0, names[p], search[p][0] / grep_absent, grep_absent * 1000.0,
+                search[p][1] * 1000.0, search[p][1] / grep_near, grep_near * 1000.0);
+  }
+  for (int p = 0; p < 2; ++p)
+    std::printf("spread f      %9.3f ms  %-11s no follower in conference %d\n", follow[p][0] * 1000.0, names[p],
+                FollowConference);
+  std::printf("spread ratios interleaved / in order: open %.2f, search no match %.2f, search near the end %.2f, "
+              "f %.2f\n",
+              open[1][0] / open[0][0], search[1][0] / search[0][0], search[1][1] / search[0][1],
+              follow[1][0] / follow[0][0]);
+  return 0;
+}
+
 // One measurement, in the packet's directory; prints its line.
 int Measure(const std::string& step, const std::string& dir) {
   HeadlessBackend backend;
@@ -671,16 +896,29 @@ int Run_child(const std::string& step, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--step") == 0) {
-    return std::strcmp(argv[2], "generate") == 0 ? Generate(argv[3]) : Measure(argv[2], argv[3]);
+    if (std::strcmp(argv[2], "generate") == 0) return Generate(argv[3]);
+    if (std::strcmp(argv[2], "spread-generate") == 0) return Generate_spread(argv[3]);
+    if (std::strncmp(argv[2], "spread-", 7) == 0) return Measure_spread(argv[2], argv[3]);
+    return Measure(argv[2], argv[3]);
+  }
+  int failed = 0;
+  // "packet_bench spread": the packet in conference order against interleaved, alone.
+  if (argc == 2 && std::strcmp(argv[1], "spread") == 0) {
+    TempDir spread;
+    return Bench_spread(spread.path());
   }
   TempDir dir;
-  int failed = 0;
   for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "follow", "render",
                            "render-draw", "terminal", "paging", "idle", "search"}) {
     if (Run_child(step, dir.path()) != 0) {
       std::printf("%-13s failed\n", step);
       failed = 1;
     }
+  }
+  TempDir spread;
+  if (Bench_spread(spread.path()) != 0) {
+    std::printf("spread        failed\n");
+    failed = 1;
   }
   return failed;
 }
