@@ -10,6 +10,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/random.h"
+#include "host/replace_file.h"
 #include "reader/command_interpreter.h"
 #include "reader/file_words.h"
 #include "reader/list_words.h"
@@ -70,11 +71,24 @@ void Seed_generators() {
   for (int n = Random_int(20) + 2; n > 0; --n) Random_int(2);
 }
 
+// A kill while a file was written for keeps leaves its hidden temporary
+// (a whole packet, maybe) beside it: the program's own directories lose
+// every one, the home and the upload directory only those of the files the
+// program writes there.
+void Remove_unfinished_writes() {
+  for (const std::string& dir : {Config.PacketDir.str(), Config.BookmarkDir.str(), Config.ReplyDir.str(),
+                                 Config.ReplyDir.str() + "/backup", Config.RepWorkDir.str(), Config.TempDir.str()})
+    Remove_unfinished_files(dir, {"*.*"});
+  Remove_unfinished_files(Config.ProgramDir.str(), {"zantrel.cnf", "packinfo.dat", "*.inf"});
+  Remove_unfinished_files(Config.UploadDir.str(), {"*.rep"});
+}
+
 void Start_up() {
   Connect_subsystems();
   Program.MessageHistory.fill(-1);
   Seed_generators();
   Load_config();
+  Remove_unfinished_writes();
   if (!Change_directory(Config.ProgramDir)) {
     Current_backend().console_write("Error: Program directory was not found. Executing anyway...\n");
     Current_backend().console_read_key();

@@ -1,5 +1,6 @@
 #include "host/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,16 @@
 #include "host/dos_files.h"
 
 namespace {
+
+constexpr const char* TemporaryEnd = ".new";
+
+// The file a temporary of this name stands for: "." + NAME + ".new" gives NAME.
+std::optional<std::string> Replaced_name(const std::string& temporary) {
+  std::size_t end = std::char_traits<char>::length(TemporaryEnd);
+  if (temporary.size() <= end + 1 || temporary[0] != '.') return std::nullopt;
+  if (temporary.compare(temporary.size() - end, end, TemporaryEnd) != 0) return std::nullopt;
+  return temporary.substr(1, temporary.size() - end - 1);
+}
 
 std::string Directory_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -52,9 +63,10 @@ bool ReplaceFile::open(const std::string& name, NameCase name_case) {
   std::size_t slash = target_.rfind('/');
   std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  temporary_ = dir + "." + base + ".new";
+  temporary_ = dir + "." + base + TemporaryEnd;
   failed_ = false;
   error_ = 0;
+  time_.reset();
   // A read-only file stays as it is, as it would under DOS.
   if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
     errno = EACCES;
@@ -84,7 +96,18 @@ bool ReplaceFile::write(const void* data, std::size_t count) {
 
 bool ReplaceFile::commit(bool sync_directory) {
   if (!file_) return false;
-  if (!failed_ && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
+  if (!failed_ && std::fflush(file_) != 0) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+  if (!failed_ && time_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, *time_};
+    if (::futimens(::fileno(file_), times) != 0) {
+      failed_ = true;
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  if (!failed_ && ::fsync(::fileno(file_)) != 0) {
     failed_ = true;
     error_ = errno != 0 ? errno : EIO;
   }
@@ -113,4 +136,22 @@ bool Replace_file(const std::string& name, const std::string& bytes, NameCase na
   if (!file.open(name, name_case)) return false;
   file.write(bytes.data(), bytes.size());
   return file.commit(sync_directory);
+}
+
+void Remove_unfinished_files(const std::string& directory, const std::vector<std::string>& masks) {
+  DIR* dir = ::opendir(Resolve_path(directory).c_str());
+  if (!dir) return;
+  int fd = ::dirfd(dir);
+  bool removed = false;
+  while (dirent* entry = ::readdir(dir)) {
+    std::optional<std::string> name = Replaced_name(entry->d_name);
+    if (!name) continue;
+    bool ours = false;
+    for (const std::string& mask : masks) ours = ours || Matches_dos_mask(*name, mask);
+    struct stat st;
+    if (!ours || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    removed = ::unlinkat(fd, entry->d_name, 0) == 0 || removed;
+  }
+  ::closedir(dir);
+  if (removed) Forget_directory_listings();
 }

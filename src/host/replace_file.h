@@ -5,9 +5,12 @@
 // Only where the directory takes no new file is the file written in place.
 #pragma once
 
+#include <ctime>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 // How the file's name is taken: looked up as DOS would, ignoring case, or
 // as written, for a caller that has just read the directory and knows no
@@ -27,6 +30,9 @@ class ReplaceFile {
   bool is_open() const { return file_ != nullptr; }
   // False once any write failed; the file is then never put in place.
   bool write(const void* data, std::size_t count);
+  // The new file takes this modification time (a copy keeps its source's
+  // date) before it takes the file's name.
+  void keep_time(const timespec& modified) { time_ = modified; }
   // Flushes to the disk and renames over the old file. False, with errno
   // set and the old file untouched, when anything on the way failed.
   // Without sync_directory the new name is lasting only once the caller
@@ -40,6 +46,7 @@ class ReplaceFile {
   bool failed_ = false;
   bool direct_ = false;  // written in place: the directory takes no new file
   int error_ = 0;
+  std::optional<timespec> time_;
 };
 
 // The whole file at once; false (errno set) when the old one had to stay.
@@ -47,3 +54,8 @@ bool Replace_file(const std::string& name, const std::string& bytes, NameCase na
                   bool sync_directory = true);
 // Makes the names given in the directory lasting.
 void Sync_directory(const std::string& directory);
+
+// Removes the hidden temporaries a kill or a crash left in the directory
+// while files of a name matching one of the DOS masks were written: regular
+// files only, never through a link, nothing in subdirectories.
+void Remove_unfinished_files(const std::string& directory, const std::vector<std::string>& masks);

@@ -138,3 +138,35 @@ TEST(Program, ArgumentsAndTerminalNamesAreShownEscaped) {
               "zantrel: unknown terminal type " + name.shown + "\n");
   }
 }
+
+// Files written for keeps go first to hidden ".NAME.new" files; the ones a
+// kill left behind are gone at the next start, and nothing else is.
+TEST(Program, StartUpRemovesWhatAKillLeftHalfWritten) {
+  TempDir home, elsewhere;
+  Prepare_home(home.path());
+  const char* left[] = {
+      ".zantrel.cnf.new", ".packinfo.dat.new", ".MYBBS.inf.new", "PACKET/.MYBBS.000.new",
+      "PACKET/BOOKMARK/.MYBBS.000.new", "REPLY/.MYBBS.rpl.new", "REPLY/backup/.MYBBS.rpl.new",
+      "REPWORK/.0.txt.new", "TEMP/.messages.dat.new", "upload/.MYBBS.rep.new", "upload/.mybbs.REP.new",
+  };
+  const char* kept[] = {
+      ".bashrc.new",          // the home may be the user's own directory
+      "upload/.notes.txt.new",  // the terminal program's, not ours
+      "REPWORK/.copying", "REPWORK/.editing", "PACKET/.new", "TEMP/MYBBS.new", "PACKET/.MYBBS.000.old",
+  };
+  for (const char* name : left) Write_file(home.file(name), "half");
+  for (const char* name : kept) Write_file(home.file(name), "mine");
+  fs::create_directories(home.file("REPWORK/.packing.new"));
+  Write_file(elsewhere.file("target"), "mine");
+  fs::create_symlink(elsewhere.file("target"), home.file("PACKET/.LINK.000.new"));
+
+  HeadlessRun run(home.path());
+  run.keys().type("q");
+  EXPECT_EQ(run.start(), 0);
+
+  for (const char* name : left) EXPECT_FALSE(fs::exists(fs::symlink_status(home.file(name)))) << name;
+  for (const char* name : kept) EXPECT_EQ(Read_file(home.file(name)), "mine") << name;
+  EXPECT_TRUE(fs::is_directory(home.file("REPWORK/.packing.new")));
+  EXPECT_TRUE(fs::is_symlink(home.file("PACKET/.LINK.000.new")));
+  EXPECT_EQ(Read_file(elsewhere.file("target")), "mine");
+}
