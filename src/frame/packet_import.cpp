@@ -1,16 +1,21 @@
 // Packets in: new packets found in DownloadDir are copied into PacketDir as
 // BASE.NNN (BASE the download's name without its extension, NNN the next
-// free sequence number of that BASE), and a stored packet is unpacked into
-// an emptied TempDir.
+// free sequence number of that BASE), keeping their date, and a stored
+// packet is unpacked into an emptied TempDir.
 //
 // The import dialogue writes into the window the packet manager has drawn
 // (columns 17..63, rows 8..12): the offered file on row 10, the question on
 // row 11.
 #include "frame/packet_import.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
@@ -25,6 +30,8 @@ namespace {
 constexpr int MessageColumn = 19;
 constexpr int FileRow = 10;
 constexpr int QuestionRow = 11;
+constexpr std::size_t LineWidth = 44;  // to the window's right side
+constexpr std::size_t CopyPiece = 16000;
 constexpr std::size_t MaxNumberDigits = 18;  // fits int64 with room for + 1
 
 // One key; the second code an old keyboard sent with an extended key goes too.
@@ -80,6 +87,63 @@ std::string Three_digits(int64_t number) {
   return text.size() < 3 ? std::string(3 - text.size(), '0') + text : text;
 }
 
+std::optional<struct stat> Status_of(const std::string& path) {
+  struct stat st;
+  if (::stat(Resolve_path(path).c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+bool Same_bytes(const std::string& a, const std::string& b) {
+  DosFile fa(a, DosFile::Mode::Read), fb(b, DosFile::Mode::Read);
+  if (!fa.is_open() || !fb.is_open()) return false;
+  std::vector<char> ba(CopyPiece), bb(CopyPiece);
+  for (;;) {
+    std::size_t na = fa.read(ba.data(), ba.size());
+    std::size_t nb = fb.read(bb.data(), bb.size());
+    if (na != nb || !std::equal(ba.begin(), ba.begin() + static_cast<std::ptrdiff_t>(na), bb.begin())) return false;
+    if (na == 0) return true;
+  }
+}
+
+// A stored packet that is this download, as the copy that kept its date
+// leaves it: a run ended between the copy and the download's deletion finds
+// it so, and the download then goes without a second copy.
+bool Stored_already(const DirEntry& download) {
+  std::optional<struct stat> source = Status_of(download.Name);
+  if (!source) return false;
+  std::string base = Base_of(download.Name).substr(0, 8);
+  for (const DirEntry& entry : Find_files(Config.PacketDir, "*.*", FindKind::Files)) {
+    if (Sequence_number(entry.Name, base) < 0 || entry.Size != source->st_size) continue;
+    std::string stored = Config.PacketDir.str() + "/" + entry.Name;
+    std::optional<struct stat> copy = Status_of(stored);
+    if (!copy || copy->st_mtim.tv_sec != source->st_mtim.tv_sec || copy->st_mtim.tv_nsec != source->st_mtim.tv_nsec)
+      continue;
+    if (Same_bytes(download.Name, stored)) return true;
+  }
+  return false;
+}
+
+// The answer line tells why the download stays where it is, until a key.
+void Say_on_question_row(const std::string& text) {
+  std::string line = text.substr(0, LineWidth);
+  Write_at(MessageColumn, QuestionRow, line + std::string(LineWidth - line.size(), ' '));
+  Read_answer();
+}
+
+// Into PacketDir, then out of DownloadDir (the current directory).
+void Store_download(const DirEntry& entry) {
+  if (!Stored_already(entry)) {
+    std::string stored = Config.PacketDir.str() + "/" + Next_packet_name(entry.Name);
+    if (int error = Copy_file_keeping_date(entry.Name, stored)) {
+      Say_on_question_row(Failure_text("Cannot store it", "the packet", error));
+      return;
+    }
+  }
+  // Only this file goes: its name as a mask could catch others (other
+  // case, or "*" and "?" in a Linux name) not yet imported.
+  if (!Delete_file(entry.Name)) Say_on_question_row(Failure_text("Cannot delete it", "it", errno));
+}
+
 }  // namespace
 
 bool Matches_packet_mask(const std::string& name) {
@@ -132,11 +196,7 @@ void Check_downloads() {
     Write_at(MessageColumn, FileRow, "File: " + entry.Name + " Size: " + std::to_string(entry.Size) + " bytes.      ");
     Write_at(MessageColumn, QuestionRow, "Handle as a new packet (y/n)? ");
     uint8_t key = Read_answer();
-    if (key != 'y' && key != 'Y') continue;
-    std::string stored = Config.PacketDir.str() + "/" + Next_packet_name(entry.Name);
-    // Only this file goes: its name as a mask could catch others (other
-    // case, or "*" and "?" in a Linux name) not yet imported.
-    if (Copy_file(entry.Name, stored) == 0) Delete_file(entry.Name);
+    if (key == 'y' || key == 'Y') Store_download(entry);
   }
 
   if (!offered) {

@@ -21,6 +21,7 @@
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "tools/help_viewer.h"
+#include "ui/file_utils.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -132,7 +133,13 @@ void Delete_selected(const std::vector<PacketListEntry>& list) {
   uint8_t key = Read_key();
   Skip_second_key();
   if (key != 'y' && key != 'Y') return;
-  Delete_packet(name);
+  if (int error = Delete_packet(name)) {
+    Draw_window(10, 10, 70, 14, Config.WindowBg, Config.WindowFg, "");
+    Write_centered(Failure_text("Cannot delete " + name, name, error), 12);
+    Read_key();
+    Skip_second_key();
+    return;
+  }
   int n = static_cast<int>(list.size());
   if (Program.ListSelected == n - 1 && Program.ListSelected > 0) Move_up();
 }

@@ -205,9 +205,15 @@ void Empty_directory(const std::string& directory) {
 bool Delete_file(const std::string& name) {
   std::string real = Resolve_path(name);
   struct stat st;
-  if (::lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::lstat(real.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   bool deleted = ::unlink(real.c_str()) == 0;
+  int error = errno;
   Forget_directory_listings();
+  errno = error;
   return deleted;
 }
 

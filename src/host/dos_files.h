@@ -42,6 +42,7 @@ bool Make_directory(const std::string& path);
 // too; links are removed, never followed.
 void Empty_directory(const std::string& directory);
 
+// False, with errno saying why, when the file is still there (or never was).
 bool Delete_file(const std::string& name);
 bool Rename_file(const std::string& from, const std::string& to);
 std::optional<int64_t> File_size(const std::string& name);

@@ -96,19 +96,22 @@ void Load_bbs_filters(const std::string& path) {
   Read_filters(file);
 }
 
-void Add_bbs_filter(uint8_t type, const std::string& text) {
-  if (type == 0 || text.empty()) return;
+int Add_bbs_filter(uint8_t type, const std::string& text) {
+  if (type == 0 || text.empty()) return 0;
   const std::string path = Open_bbs_file();
+  errno = 0;
   std::optional<std::string> bytes = Read_whole_file(path);
-  if (!bytes) return;
+  if (!bytes) return Error_or(ENOENT);
   BbsFilter entry{};
   entry.Type = type;
   entry.Text = text;
   bytes->append(reinterpret_cast<const char*>(&entry), sizeof entry);
-  if (!Replace_file(path, *bytes)) return;
+  errno = 0;
+  if (!Replace_file(path, *bytes)) return Error_or(EIO);
   ++BbsRecord.BbsFilterCount;
   DosFile file(path, DosFile::Mode::Read);
   Read_filters(file);
+  return 0;
 }
 
 BbsFilter Get_bbs_filter(int i) {

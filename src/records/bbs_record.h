@@ -66,7 +66,8 @@ int Save_bbs_record(const std::string& path);
 // Reads the filter entries after the record; BbsFilterCount from the size.
 void Load_bbs_filters(const std::string& path);
 // Appends an entry to the open BBS's .inf file and reads the entries back.
-void Add_bbs_filter(uint8_t type, const std::string& text);
+// Returns 0, or the reason the file did not take it (nothing is added then).
+int Add_bbs_filter(uint8_t type, const std::string& text);
 // Entry i, or type 0 with an empty text when there is no such entry.
 BbsFilter Get_bbs_filter(int i);
 // Drops entry i from the open BBS's .inf file.

@@ -4,6 +4,7 @@
 // was last looked at; the open packet's own record is OpenPacketInfo.
 #include "records/packet_info.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -39,9 +40,11 @@ void Blank_after_length(Text<N>& text) {
 // Only the file of exactly this name: names are found in any case, and a
 // namesake in other case (mybbs.000 beside MYBBS.000) is another packet, as
 // is every packet a name with wildcards would match as a mask.
-void Delete_exact_file(const std::string& directory, const std::string& name) {
+// 0, or the reason the file is still there.
+int Delete_exact_file(const std::string& directory, const std::string& name) {
   for (const DirEntry& entry : Find_files(directory, name))
-    if (entry.Name == name) Delete_file(directory + "/" + name);
+    if (entry.Name == name && !Delete_file(directory + "/" + name)) return errno != 0 ? errno : EIO;
+  return 0;
 }
 
 }  // namespace
@@ -100,8 +103,9 @@ void Save_packet_info(const PacketInfo& record) {
   if (!overwritten) ++Config.PackInfoCount;
 }
 
-void Delete_packet(const std::string& name) {
-  Delete_exact_file(Config.PacketDir.str(), name);
+int Delete_packet(const std::string& name) {
+  // A packet that stays can still be read: its bookmarks and record stay too.
+  if (int error = Delete_exact_file(Config.PacketDir.str(), name)) return error;
 
   PacketInfo record;
   std::memset(&record, 0, sizeof record);
@@ -109,4 +113,5 @@ void Delete_packet(const std::string& name) {
 
   Delete_exact_file(Config.BookmarkDir.str(), name);
   Save_packet_info(record);
+  return 0;
 }

@@ -45,4 +45,5 @@ void Load_packet_info(const std::string& name, PacketInfo& destination);
 // Writes the record over every record of the same name, or appends it.
 void Save_packet_info(const PacketInfo& record);
 // Removes the packet and its bookmarks; its record stays with zero counts.
-void Delete_packet(const std::string& name);
+// Returns 0, or the reason the packet file could not go (all then stays).
+int Delete_packet(const std::string& name);

@@ -4,10 +4,12 @@
 #include "tools/add_filter_dialog.h"
 
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
 #include "replies/macro_expansion.h"
 #include "state/config_record.h"
 #include "tools/help_viewer.h"
 #include "ui/keyboard.h"
+#include "ui/file_utils.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -67,4 +69,10 @@ NewFilter Add_filter_dialog() {
       return {choice.Type, text};
     }
   }
+}
+
+void Add_filter(const NewFilter& filter) {
+  if (filter.Type == 0) return;
+  if (int error = Add_bbs_filter(filter.Type, filter.Text))
+    Message_box(Failure_text("Cannot add the filter", "the filter", error));
 }

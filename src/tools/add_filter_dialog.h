@@ -11,3 +11,6 @@ struct NewFilter {
 
 // Lets the user pick one of the four; Esc gives type 0.
 NewFilter Add_filter_dialog();
+// Adds the chosen filter to the open BBS, or tells the user why the disk
+// did not take it.
+void Add_filter(const NewFilter& filter);

@@ -74,8 +74,7 @@ void Filters_dialog() {
     if (key == Key::F1) {
       Show_help(60);
     } else if (key == Key::Ins) {
-      NewFilter added = Add_filter_dialog();
-      if (added.Type != 0) Add_bbs_filter(added.Type, added.Text);
+      Add_filter(Add_filter_dialog());
       Draw_frame();
     } else if (key == Key::Del && BbsRecord.BbsFilterCount > 0) {
       Remove_bbs_filter(at.Cursor);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -78,7 +79,9 @@ void Delete_files(const std::string& directory, const std::string& mask) {
   for (const DirEntry& entry : Find_files("", mask, FindKind::Files)) Delete_file(entry.Name);
 }
 
-int Copy_file(const std::string& source, const std::string& destination) {
+namespace {
+
+int Copy_into(const std::string& source, const std::string& destination, bool keep_date) {
   errno = 0;
   DosFile in(source, DosFile::Mode::Read);
   if (!in.is_open()) return Error_or(ENOENT);
@@ -86,6 +89,11 @@ int Copy_file(const std::string& source, const std::string& destination) {
   errno = 0;
   ReplaceFile out(destination);
   if (!out.is_open()) return Error_or(EACCES);
+  struct stat st;
+  if (keep_date) {
+    if (::fstat(::fileno(in.handle()), &st) != 0) return Error_or(EIO);
+    out.keep_time(st.st_mtim);
+  }
 
   std::vector<char> buffer(CopyPiece);
   int64_t size = in.size();
@@ -100,6 +108,21 @@ int Copy_file(const std::string& source, const std::string& destination) {
   if (in.read(buffer.data(), rest) != rest || !out.write(buffer.data(), rest)) return Error_or(EIO);
   if (!out.commit()) return Error_or(EIO);
   return 0;
+}
+
+}  // namespace
+
+int Copy_file(const std::string& source, const std::string& destination) {
+  return Copy_into(source, destination, false);
+}
+
+int Copy_file_keeping_date(const std::string& source, const std::string& destination) {
+  return Copy_into(source, destination, true);
+}
+
+std::string Failure_text(const std::string& failed, const std::string& what, int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return "No room on the disk for " + what;
+  return failed + ": " + std::strerror(error);
 }
 
 std::string File_date_text(const std::string& name) {

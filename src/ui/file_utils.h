@@ -29,6 +29,14 @@ void Delete_files(const std::string& directory, const std::string& mask);
 // 0, or the errno of the failure. The old destination stays whole until the
 // copy is complete.
 int Copy_file(const std::string& source, const std::string& destination);
+// The same, and the copy keeps the source's modification time: a packet's
+// date is the day it was made, not the day it was stored.
+int Copy_file_keeping_date(const std::string& source, const std::string& destination);
+
+// A failed file operation as the screen tells it: "No room on the disk for "
+// + what when the disk (or a size bound) took no more, else failed + ": " +
+// the system's reason.
+std::string Failure_text(const std::string& failed, const std::string& what, int error);
 
 // The file's modification day as "5.3.1999" in local time; empty when there
 // is no such file.

@@ -169,3 +169,50 @@ TEST(FullDisk, AReplySetThatDoesNotUnpackStaysForTheUser) {
   EXPECT_TRUE(Read_file(home.file("REPLY/MYBBS.rpl")) == set);
   EXPECT_TRUE(fs::is_empty(home.file("REPWORK")));
 }
+
+// Storing a download and adding a filter say that the disk is full, and
+// leave things as they were.
+TEST(FullDisk, StoringADownloadOrAddingAFilterSaysThereIsNoRoom) {
+  const struct {
+    const char* name;
+    const char* before;  // keys up to the step that needs the room
+    long room;
+    const char* after;
+    std::string said;
+    std::string kept;    // the file that keeps its bytes
+  } cases[] = {
+      {"download", "d", 50000, "y", "No room on the disk for the packet", "download/MYBBS.QWK"},
+      {"filter", "<Enter>i<Ins>", 230, "<Enter>", "No room on the disk for the filter", "MYBBS.inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Prepare_home(home.path());
+    if (std::string(c.name) == "download") {
+      Write_file(home.file("download/MYBBS.QWK"), "PK" + std::string(100000, 'x'));
+    } else {
+      ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
+      // The first opening writes the BBS file the filter goes to.
+      HeadlessRun run(home.path());
+      run.keys().type("<Enter><A-x><Esc>");
+      ASSERT_EQ(run.start(), 0);
+    }
+    const std::string kept = Read_file(home.file(c.kept));
+
+    Run_in_child(home.path(), [&](HeadlessRun& run) {
+      run.keys().type(c.before);
+      run.keys().call([&] { Limit_file_size(c.room); });
+      run.keys().type(c.after);
+      run.keys().call([&] {
+        Lift_file_size_limit();
+        Write_file(home.file("screen"), Screen_text(run.screen()));
+      });
+    });
+    std::string screen = Read_file(home.file("screen"));
+    EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+    EXPECT_TRUE(Read_file(home.file(c.kept)) == kept);
+    for (const char* dir : {"", "PACKET"})
+      for (const auto& entry : fs::directory_iterator(home.file(dir)))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}

@@ -2,6 +2,8 @@
 // import dialogue on the headless screen with the files it moves, and
 // stored packets unpacked into TempDir by the real archivers.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +19,9 @@
 #include "host/process.h"
 #include "host/video.h"
 #include "qwk/archivers.h"
+#include "support/child_run.h"
+#include "support/headless_run.h"
+#include "support/home_setup.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
@@ -264,14 +269,20 @@ TEST_F(PacketImport, NothingToOfferOrNoDirectoryIsSaid) {
   }
 }
 
-TEST_F(PacketImport, FailedCopyLeavesTheDownload) {
+TEST_F(PacketImport, FailedCopyLeavesTheDownloadAndSaysWhy) {
   Write_file(download("MYBBS.QWK"), "packet");
   fs::remove_all(Config.PacketDir.str());
   backend.type("y");
+  backend.snap("said");
+  backend.type("x");
 
   Manager_window();
   Check_downloads();
 
+  EXPECT_TRUE(backend.script_done());
+  const Snapshot* said = backend.snapshot("said");
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(Cells(said->Screen, 19, 11, 45), "Cannot store it: No such file or directory  " "\xB3");
   EXPECT_EQ(Read_file(download("MYBBS.QWK")), "packet");
 }
 
@@ -354,4 +365,97 @@ TEST_F(PacketImport, UnpackingEmptiesTempDirAndNeedsFilesToComeOut) {
     EXPECT_EQ(Video.at(55, 9).Char, Vertical);
     EXPECT_EQ(Current_directory(), home.path());
   }
+}
+
+namespace {
+
+// A download made on 5 March 2023, to the nanosecond.
+constexpr timespec PacketMade = {1678017600, 123456789};
+
+void Date_download(const std::string& path) {
+  const timespec times[2] = {PacketMade, PacketMade};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+timespec Modified(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+// A packet's bytes, large enough to be cut in the middle.
+std::string Packet_bytes() {
+  std::string bytes = "PK";
+  for (int i = 0; bytes.size() < 100000; ++i) bytes += std::to_string(i * 7919 % 10007) + ";";
+  return bytes;
+}
+
+}  // namespace
+
+// The list shows the day the BBS made the packet, not the day it came in.
+TEST(PacketImportRun, TheStoredPacketKeepsItsDate) {
+  TempDir home;
+  Prepare_home(home.path());
+  Write_file(home.file("download/MYBBS.QWK"), "PK packet");
+  Date_download(home.file("download/MYBBS.QWK"));
+  HeadlessRun run(home.path());
+  run.keys().type("dy");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+
+  EXPECT_EQ(Screen_row(run.snapshot("list"), 8).substr(3, 31), "MYBBS    000  9        5.3.2023");
+  timespec stored = Modified(home.file("PACKET/MYBBS.000"));
+  EXPECT_EQ(stored.tv_sec, PacketMade.tv_sec);
+  EXPECT_EQ(stored.tv_nsec, PacketMade.tv_nsec);
+}
+
+// The program is killed at each step that changes a file from the answer
+// on; started again, it stores the packet once, whole and with its date,
+// and leaves nothing half written.
+TEST(PacketImportRun, AKillAtAnyStepOfStoringLeavesThePacketInOnePlace) {
+  const std::string bytes = Packet_bytes();
+  bool half_copied = false, in_both_places = false;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    TempDir home;
+    Prepare_home(home.path());
+    Write_file(home.file("download/MYBBS.QWK"), bytes);
+    Date_download(home.file("download/MYBBS.QWK"));
+    const std::string answered = home.file("answered");
+
+    ChildEnd end = Run_in_child_killed_at(
+        home.path(),
+        [&](HeadlessRun& run) {
+          run.keys().type("d");
+          run.keys().call([&] { Write_file(answered, ""); });
+          run.keys().type("y<Esc>");
+        },
+        answered, step);
+    if (!end.Killed) {
+      EXPECT_EQ(end.ExitCode, 0);
+      break;
+    }
+    std::set<std::string> packets = Names_in(home.file("PACKET"));
+    half_copied = half_copied || packets.count(".MYBBS.000.new") > 0;
+    in_both_places = in_both_places || (packets.count("MYBBS.000") > 0 && fs::exists(home.file("download/MYBBS.QWK")));
+
+    HeadlessRun run(home.path());
+    run.keys().call([&] {
+      EXPECT_EQ(Names_in(home.file("PACKET")).count(".MYBBS.000.new"), 0u);  // gone at start-up
+    });
+    run.keys().type("dy");
+    run.keys().snap("list");
+    run.keys().type("<Esc>");
+    EXPECT_EQ(run.start(), 0);
+
+    EXPECT_EQ(Names_in(home.file("PACKET")), (std::set<std::string>{"BOOKMARK", "MYBBS.000"}));
+    EXPECT_TRUE(Read_file(home.file("PACKET/MYBBS.000")) == bytes);
+    EXPECT_EQ(Modified(home.file("PACKET/MYBBS.000")).tv_nsec, PacketMade.tv_nsec);
+    EXPECT_TRUE(Names_in(home.file("download")).empty());
+    EXPECT_EQ(Screen_row(run.snapshot("list"), 8).substr(3, 12), "MYBBS    000");
+    EXPECT_EQ(Screen_row(run.snapshot("list"), 9), "");
+  }
+  EXPECT_TRUE(half_copied);
+  EXPECT_TRUE(in_both_places);
 }

@@ -61,3 +61,96 @@ TEST(ReadOnlyHome, OpeningAPacketNamesWhatCannotBeWritten) {
     EXPECT_EQ(end.Errors, error);
   }
 }
+
+namespace {
+
+// The home's files become another user's where the test runs as root, for
+// whom rights bind nothing.
+void Own_home(const std::string& home) {
+  if (::geteuid() == 0) {
+    ASSERT_EQ(Shell("chown -R 65534:65534 " + Shell_quote(home)), 0);
+  }
+}
+
+void Become_nobody() {
+  if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(99);
+}
+
+// The screen as the child saw it, written where the child may write.
+void Keep_screen(HeadlessRun& run, const std::string& path) {
+  run.keys().call([&run, path] { Write_file(path, Screen_text(run.screen())); });
+}
+
+}  // namespace
+
+TEST(ReadOnlyHome, DeletingAPacketThatCannotGoSaysWhyAndKeepsIt) {
+  const struct {
+    const char* name;
+    const char* read_only;  // under the home
+  } cases[] = {{"read-only home", "."}, {"read-only packet directory", "PACKET"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home, out;
+    ::chmod(out.path().c_str(), 0777);
+    Prepare_home(home.path());
+    PacketBuilder packet;
+    packet.bbs("My Own BBS", "MYBBS").conference(0, "Main").message({.Subject = "Hello"});
+    ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
+    {
+      HeadlessRun run(home.path());
+      run.keys().type("<Enter><A-x><Esc>");
+      ASSERT_EQ(run.start(), 0);
+    }
+    const std::string record = Read_file(home.file("packinfo.dat"));
+    Own_home(home.path());
+    ASSERT_EQ(Shell("chmod -R a-w " + Shell_quote(home.file(c.read_only))), 0);
+
+    ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+      Become_nobody();
+      run.keys().type("<Del>y");
+      Keep_screen(run, out.file("screen"));
+      run.keys().type("x");
+      Keep_screen(run, out.file("list"));
+      run.keys().type("<Esc>");
+    });
+    Shell("chmod -R u+w " + Shell_quote(home.path()));
+    EXPECT_EQ(end.ExitCode, 0) << end.Errors;
+    std::string screen = Read_file(out.file("screen"));
+    EXPECT_NE(screen.find("Cannot delete MYBBS.000: Permission denied"), std::string::npos) << screen;
+    EXPECT_NE(Read_file(out.file("list")).find("My Own BBS"), std::string::npos);
+    EXPECT_TRUE(fs::exists(home.file("PACKET/MYBBS.000")));
+    EXPECT_TRUE(fs::exists(home.file("PACKET/BOOKMARK/MYBBS.000")));
+    EXPECT_TRUE(Read_file(home.file("packinfo.dat")) == record);  // still read as far as it was
+  }
+}
+
+// A download directory the program may not delete from: the packet is
+// stored, the user is told the download stays, and a second import finds
+// the copy it made instead of storing the packet twice.
+TEST(ReadOnlyHome, ADownloadThatCannotBeDeletedIsSaidAndNotStoredTwice) {
+  TempDir home, out;
+  ::chmod(out.path().c_str(), 0777);
+  Prepare_home(home.path());
+  Write_file(home.file("download/MYBBS.QWK"), "PK packet");
+  Own_home(home.path());
+  ASSERT_EQ(Shell("chmod a-w " + Shell_quote(home.file("download"))), 0);
+
+  ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+    Become_nobody();
+    run.keys().type("dy");
+    Keep_screen(run, out.file("screen"));
+    run.keys().type("x<Esc>");
+  });
+  Shell("chmod u+w " + Shell_quote(home.file("download")));
+  EXPECT_EQ(end.ExitCode, 0) << end.Errors;
+  std::string screen = Read_file(out.file("screen"));
+  EXPECT_NE(screen.find("Cannot delete it: Permission denied"), std::string::npos) << screen;
+  EXPECT_EQ(Read_file(home.file("PACKET/MYBBS.000")), "PK packet");
+
+  HeadlessRun run(home.path());
+  run.keys().type("dy<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_FALSE(fs::exists(home.file("download/MYBBS.QWK")));
+  EXPECT_FALSE(fs::exists(home.file("PACKET/MYBBS.001")));
+  EXPECT_EQ(Read_file(home.file("PACKET/MYBBS.000")), "PK packet");
+}

@@ -122,6 +122,13 @@ void Limit_file_size(long bytes) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+void Lift_file_size_limit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 void Write_script(const std::string& path, const std::string& body) {
   Write_file(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);

@@ -32,6 +32,8 @@ ChildEnd Run_in_child_killed_at(const std::string& home, const std::function<voi
 // From now on this process can write no regular file past `bytes`, as on a
 // full disk (its writes fail; children may raise the limit again).
 void Limit_file_size(long bytes);
+// The disk has room again.
+void Lift_file_size_limit();
 
 // A shell script at path, made executable.
 void Write_script(const std::string& path, const std::string& body);
