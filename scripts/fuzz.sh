@@ -100,6 +100,12 @@ seed() {
         files_input "$dir/$n-store" '' "$work/0.hdr" "$work/0.txt" "$work/REPLY.MSG" ;;
       archive_type_fuzzer)
         for f in "$fixtures/$n"/*; do files_input "$dir/$n-$(basename "$f")" '' "$f"; done ;;
+      builtin_unpack_fuzzer)
+        # The packet as its BBS zipped it, or zipped here from its files.
+        for f in "$fixtures/$n"/*; do
+          case $(head -c 2 "$f") in PK) cp "$f" "$dir/$n-$(basename "$f")" ;; esac
+        done
+        (cd "$p" && zip -qj "$dir/$n.zip" ./*) ;;
       records_fuzzer)
         files_input "$dir/$n-inf" '\001' "$p"/*
         files_input "$dir/$n-cnf" '\003' "$p"/* ;;
@@ -121,6 +127,13 @@ seed() {
       files_input "$dir/list" '\000' "$work/packinfo.dat" "$work/VISION3.QWK"
       printf '\001\001\005\004' >"$work/VISION3.QWK"
       files_input "$dir/bookmarks" '\002' "$work/VISION3.QWK" ;;
+    builtin_unpack_fuzzer)
+      # What a stranger may pack: a link, a path, another format.
+      mkdir -p "$work/arc/sub"
+      printf 'Messages' >"$work/arc/MESSAGES.DAT"; printf 'Control' >"$work/arc/sub/CONTROL.DAT"
+      ln -sf /etc/passwd "$work/arc/LINK.DAT"
+      (cd "$work/arc" && zip -qy "$dir/link.zip" MESSAGES.DAT LINK.DAT && zip -qr "$dir/path.zip" MESSAGES.DAT sub) || true
+      if command -v jlha >/dev/null 2>&1; then (cd "$work/arc" && jlha aq "$dir/packet.lzh" MESSAGES.DAT) || true; fi ;;
     key_decoder_fuzzer)
       printf "\033[A\033[1;5C$sep\033OP\033[15~x\303\244$sep\033" >"$dir/keys" ;;
     help_file_fuzzer)

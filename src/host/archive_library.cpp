@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -105,7 +106,15 @@ Member Write_member(archive* a, archive_entry* entry, int dir_fd, const std::str
       result = Member::Broken;
       break;
     }
-    left -= static_cast<int64_t>(size);
+    // What the file grows by counts, holes too: a block far out would
+    // make a file as large as its offset.
+    if (offset < 0 || offset > INT64_MAX - static_cast<int64_t>(size)) {
+      result = Member::Broken;
+      break;
+    }
+    int64_t block_end = offset + static_cast<int64_t>(size);
+    left -= std::max<int64_t>(block_end - end, 0);
+    end = std::max(end, block_end);
     if (left < 0) {
       result = Member::PastLimit;
       break;
@@ -114,12 +123,7 @@ Member Write_member(archive* a, archive_entry* entry, int dir_fd, const std::str
       result = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? Member::NoRoom : Member::Broken;
       break;
     }
-    end = std::max<int64_t>(end, offset + static_cast<int64_t>(size));
   }
-  // A file that ends in a hole is as long as the archive says.
-  if (result == Member::Written && archive_entry_size_is_set(entry) && archive_entry_size(entry) > end &&
-      ::ftruncate(fd, archive_entry_size(entry)) != 0)
-    result = Member::NoRoom;
   if (result == Member::Written && archive_entry_mtime_is_set(entry)) {
     const struct timespec times[2] = {{0, UTIME_OMIT},
                                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};

@@ -403,6 +403,23 @@ TEST_F(Archivers, BuiltInUnpackerStopsAtTheBound) {
     else
       EXPECT_TRUE(fs::is_empty(dest)) << c.Archive;
   }
+
+  // A stored member whose header claims 64 MB more than its 8 bytes: the
+  // file is the bytes that came, not a file of the size claimed.
+  if (!Have("python3")) return;
+  Write_file(work + "/claims.py",
+             "import struct, sys, zlib\n"
+             "data, name = b'Messages', b'MESSAGES.DAT'\n"
+             "head = struct.pack('<4sHHHHHIIIHH', b'PK\\x03\\x04', 10, 0, 0, 0, 0, zlib.crc32(data), len(data),\n"
+             "                   (64 << 20) + len(data), len(name), 0)\n"
+             "open(sys.argv[1], 'wb').write(head + name + data)\n");
+  ASSERT_TRUE(Shell_in(work, "python3 claims.py claims.zip"));
+  UnpackMaxBytes = 64 << 10;
+  UnpackDiskReserve = 0;
+  fs::remove_all(dest);
+  fs::create_directories(dest);
+  Run_unpacker(work + "/claims.zip", dest, work, 1);
+  for (const auto& e : fs::directory_iterator(dest)) EXPECT_LE(fs::file_size(e.path()), 8u) << e.path();
 }
 
 TEST_F(Archivers, NothingRunsForAnUnknownTypeOrAnEmptyCommand) {
