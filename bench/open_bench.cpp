@@ -1,22 +1,32 @@
 // Open benchmark: what a user pays to open a packet. Builds zipped packets
-// of 10,000 and 50,000 messages over 200 conferences, with upper-case file
-// names as BBS software packs them, and times
+// of 1,000, 10,000, 50,000 and 65,535 messages over 200 conferences, each
+// with its messages in conference order and interleaved (every message in
+// another conference than the one before), with upper-case file names as
+// BBS software packs them, and takes the real packets of the fixtures
+// (zipped here when they come unpacked), and times
 //
-//   floor  unzip into a directory, then cat of every file it left;
-//   open   the whole program on the headless backend: the packet manager
-//          opens the packet (unzip included), the reader counts the
-//          personal mail and shows the first message, then the user
-//          leaves the reader and the program.
+//   floor     unzip into a fresh directory, then cat of every file it left;
+//   internal  the whole program on the headless backend, unpacking with its
+//             own unpacker: the packet manager opens the packet, the reader
+//             counts the personal mail and shows the first message, then the
+//             user leaves the reader and the program;
+//   unzip     the same with the unzip command line as the ZIP unpacker.
 //
 // and the cost of HEADERS.DAT: a packet of 2,000 messages opened with a
 // section for every message (long subjects and senders, some UTF-8) and
 // without, its ratio reported.
 //
 // Each measurement runs five times in a fresh copy of this program
-// (re-executed from /proc/self/exe), floor and open alternating, so a busy
-// machine weighs on both alike; the medians are reported, wall-clock and
+// (re-executed from /proc/self/exe), floor and opens alternating, so a busy
+// machine weighs on all alike; the medians are reported, wall-clock and
 // CPU including the archiver, with the open's peak resident size and its
 // ratios to the floor.
+//
+//   open_bench                 everything
+//   open_bench headers         the HEADERS.DAT comparison alone
+//   open_bench fixtures        the real packets alone
+//   open_bench [fixtures] unzip  floor and unzip opens only (for a program
+//                              without its own unpacker)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +44,7 @@
 #include "host/process.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
+#include "state/config_record.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 
@@ -70,28 +82,37 @@ std::string Message_text(std::mt19937& rng) {
 }
 
 // `messages` spread evenly over the conferences, one in a hundred or so to
-// or from the user, replies referring to earlier messages.
-PacketBuilder Generate_packet(int messages) {
+// or from the user, replies referring to earlier messages; interleaved,
+// each message is in the conference after the one before.
+PacketBuilder Generate_packet(int messages, bool interleaved) {
   std::mt19937 rng(1994);
   PacketBuilder packet;
   packet.bbs("Benchmark BBS", "BENCH").user("JOHN SMITH").upper_case_names();
   for (int c = 0; c < ConferenceCount; ++c) packet.conference(c + 1, "Echo " + std::to_string(c));
-  int per_conference = messages / ConferenceCount;
-  for (int c = 0; c < ConferenceCount; ++c) {
-    for (int k = 0; k < per_conference; ++k) {
-      TestMessage m;
-      m.Conference = static_cast<uint16_t>(c + 1);
-      int n = c * per_conference + k;
-      m.From = n % 151 == 0 ? "JOHN SMITH" : Pick(rng, Names);
-      m.To = n % 97 == 0 ? (n % 2 ? "John Smith" : "JOHN SMITH")
-                         : std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? "ALL" : Pick(rng, Names);
-      m.Subject = std::string(k % 3 ? "Re: " : "") + Pick(rng, Topics);
-      m.Number = std::to_string(1000 + k);
-      if (k % 3) m.Reference = std::to_string(1000 + k / 2);
-      m.Date = "03-" + std::to_string(10 + k % 18) + "-95";
-      m.Text = Message_text(rng);
-      packet.message(m);
-    }
+  auto count_in = [&](int c) { return messages / ConferenceCount + (c < messages % ConferenceCount ? 1 : 0); };
+  std::vector<std::pair<int, int>> order;  // conference, message within it
+  if (interleaved) {
+    for (int k = 0; static_cast<int>(order.size()) < messages; ++k)
+      for (int c = 0; c < ConferenceCount; ++c)
+        if (k < count_in(c)) order.push_back({c, k});
+  } else {
+    for (int c = 0; c < ConferenceCount; ++c)
+      for (int k = 0; k < count_in(c); ++k) order.push_back({c, k});
+  }
+  int n = 0;
+  for (auto [c, k] : order) {
+    TestMessage m;
+    m.Conference = static_cast<uint16_t>(c + 1);
+    m.From = n % 151 == 0 ? "JOHN SMITH" : Pick(rng, Names);
+    m.To = n % 97 == 0 ? (n % 2 ? "John Smith" : "JOHN SMITH")
+                       : std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? "ALL" : Pick(rng, Names);
+    m.Subject = std::string(k % 3 ? "Re: " : "") + Pick(rng, Topics);
+    m.Number = std::to_string(1000 + k);
+    if (k % 3) m.Reference = std::to_string(1000 + k / 2);
+    m.Date = "03-" + std::to_string(10 + k % 18) + "-95";
+    m.Text = Message_text(rng);
+    packet.message(m);
+    ++n;
   }
   return packet;
 }
@@ -169,18 +190,38 @@ bool Open(const std::string& home) {
   run.keys().type("<A-x>");
   run.keys().type("<Esc>");
   int code = run.start();
-  return code == 0 && Screen_row(run.snapshot("first screen"), 1).find("Benchmark BBS") != std::string::npos;
+  if (code == 0 && Screen_row(run.snapshot("first screen"), 1).find("msg ") != std::string::npos) return true;
+  std::fprintf(stderr, "the open did not reach the reader:\n%s\n", Screen_text(run.snapshot("first screen")).c_str());
+  return false;
+}
+
+// The fixture's packet as BENCH.000: its ZIP, or its files zipped.
+bool Copy_fixture(const std::string& name, const std::string& home) {
+  std::string dir = std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real/" + name;
+  std::string target = Shell_quote(home + "/PACKET/BENCH.000");
+  std::string command = "cd " + Shell_quote(dir) + " && zip=$(for f in *; do [ \"$(head -c 2 \"$f\")\" = PK ] && "
+                        "echo \"$f\"; done | head -n 1) && if [ -n \"$zip\" ]; then cp \"$zip\" " + target +
+                        "; else zip -qj " + target + " $(ls | grep -v '[.]md$'); fi";
+  return std::system(command.c_str()) == 0;
 }
 
 // Child side: one measurement, written to stdout as "wall cpu peak".
 int Measure(const std::string& step, const std::string& home) {
   Forget_earlier_runs(home);
+  if (step == "internal" || step == "unzip") {
+    // Written before the clock starts: the settings are not the open's cost.
+    Prepare_home(home, [&] {
+      if (step == "unzip") Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'";
+    });
+  }
   auto start = std::chrono::steady_clock::now();
   double cpu = Cpu_seconds();
   if (step == "generate") {
     // Here, not in the parent, whose peak size every child would inherit.
     Prepare_home(home);
-    PacketBuilder packet = Generate_packet(std::atoi(std::getenv("OPEN_BENCH_MESSAGES")));
+    if (const char* fixture = std::getenv("OPEN_BENCH_FIXTURE")) return Copy_fixture(fixture, home) ? 0 : 1;
+    PacketBuilder packet =
+        Generate_packet(std::atoi(std::getenv("OPEN_BENCH_MESSAGES")), std::getenv("OPEN_BENCH_INTERLEAVED"));
     if (std::getenv("OPEN_BENCH_HEADERS")) packet.raw_file("HEADERS.DAT", Headers_dat(packet));
     return Archive_packet(packet, home + "/PACKET/BENCH.000") ? 0 : 1;
   }
@@ -232,27 +273,72 @@ Cost Median(std::vector<Cost> runs) {
   return m;
 }
 
-int Bench(int messages) {
+// Opens the packet the environment describes with each unpacker, against the floor.
+int Bench(const std::string& what, const std::vector<std::string>& opens) {
   TempDir home;
-  setenv("OPEN_BENCH_MESSAGES", std::to_string(messages).c_str(), 1);
-  if (!Run_child("generate", home.path())) return 1;
-  std::vector<Cost> floors, opens;
+  if (!Run_child("generate", home.path())) {
+    std::printf("%-30s could not be made\n", what.c_str());
+    return 1;
+  }
+  std::vector<Cost> floors;
+  std::vector<std::vector<Cost>> runs(opens.size());
   for (int run = 0; run < Runs; ++run) {
-    Cost floor, open;
-    if (!Run_child("floor", home.path(), &floor) || !Run_child("open", home.path(), &open)) {
-      std::printf("open %6d messages failed\n", messages);
+    Cost floor;
+    if (!Run_child("floor", home.path(), &floor)) {
+      std::printf("%-30s floor failed\n", what.c_str());
       return 1;
     }
     floors.push_back(floor);
-    opens.push_back(open);
+    for (std::size_t i = 0; i < opens.size(); ++i) {
+      Cost open;
+      if (!Run_child(opens[i], home.path(), &open)) {
+        std::printf("%-30s open (%s) failed\n", what.c_str(), opens[i].c_str());
+        return 1;
+      }
+      runs[i].push_back(open);
+    }
   }
-  Cost floor = Median(floors), open = Median(opens);
-  std::printf("floor %6d messages  %8.1f ms wall %8.1f ms CPU  (unzip + cat, packet %lld KB)\n", messages,
+  Cost floor = Median(floors);
+  std::printf("%-30s floor     %8.1f ms wall %8.1f ms CPU  (unzip + cat, packet %lld KB)\n", what.c_str(),
               floor.Wall * 1000, floor.Cpu * 1000,
               static_cast<long long>(File_size(home.file("PACKET/BENCH.000")).value_or(0) / 1024));
-  std::printf("open  %6d messages  %8.1f ms wall %8.1f ms CPU  peak %6ld KB  %.2fx floor wall, %.2fx CPU\n", messages,
-              open.Wall * 1000, open.Cpu * 1000, open.PeakKb, open.Wall / floor.Wall, open.Cpu / floor.Cpu);
+  for (std::size_t i = 0; i < opens.size(); ++i) {
+    Cost open = Median(runs[i]);
+    std::printf("%-30s %-9s %8.1f ms wall %8.1f ms CPU  peak %6ld KB  %.2fx floor wall, %.2fx CPU\n", what.c_str(),
+                opens[i].c_str(), open.Wall * 1000, open.Cpu * 1000, open.PeakKb, open.Wall / floor.Wall,
+                open.Cpu / floor.Cpu);
+  }
+  std::fflush(stdout);
   return 0;
+}
+
+int Bench_generated(int messages, bool interleaved, const std::vector<std::string>& opens) {
+  setenv("OPEN_BENCH_MESSAGES", std::to_string(messages).c_str(), 1);
+  if (interleaved)
+    setenv("OPEN_BENCH_INTERLEAVED", "1", 1);
+  else
+    unsetenv("OPEN_BENCH_INTERLEAVED");
+  char what[64];
+  std::snprintf(what, sizeof what, "%6d messages, %s", messages, interleaved ? "interleaved" : "in order");
+  int failed = Bench(what, opens);
+  unsetenv("OPEN_BENCH_INTERLEAVED");
+  return failed;
+}
+
+int Bench_fixtures(const std::vector<std::string>& opens) {
+  int failed = 0;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real", error))
+    if (entry.is_directory()) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    setenv("OPEN_BENCH_FIXTURE", name.c_str(), 1);
+    failed |= Bench("fixture " + name, opens);
+  }
+  unsetenv("OPEN_BENCH_FIXTURE");
+  return failed;
 }
 
 // The same packet opened with and without HEADERS.DAT, runs alternating.
@@ -268,7 +354,7 @@ int Bench_headers(int messages) {
   std::vector<Cost> without, with;
   for (int run = 0; run < HeaderRuns; ++run) {
     Cost a, b;
-    if (!Run_child("open", plain.path(), &a) || !Run_child("open", modern.path(), &b)) {
+    if (!Run_child("internal", plain.path(), &a) || !Run_child("internal", modern.path(), &b)) {
       std::printf("open %6d messages with HEADERS.DAT failed\n", messages);
       return 1;
     }
@@ -289,10 +375,15 @@ int Bench_headers(int messages) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--step") == 0) return Measure(argv[2], argv[3]);
-  // "open_bench headers": the HEADERS.DAT comparison alone.
   if (argc == 2 && std::strcmp(argv[1], "headers") == 0) return Bench_headers(2000);
+  const bool unzip_only = argc >= 2 && std::strcmp(argv[argc - 1], "unzip") == 0;
+  const std::vector<std::string> opens =
+      unzip_only ? std::vector<std::string>{"unzip"} : std::vector<std::string>{"internal", "unzip"};
+  if (argc >= 2 && std::strcmp(argv[1], "fixtures") == 0) return Bench_fixtures(opens);
   int failed = 0;
-  for (int messages : {10000, 50000}) failed |= Bench(messages);
-  failed |= Bench_headers(2000);
+  for (int messages : {1000, 10000, 50000, 65535})
+    for (bool interleaved : {false, true}) failed |= Bench_generated(messages, interleaved, opens);
+  failed |= Bench_fixtures(opens);
+  if (!unzip_only) failed |= Bench_headers(2000);
   return failed;
 }
