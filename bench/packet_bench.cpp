@@ -21,7 +21,8 @@
 // The generator and each measurement run in a fresh copy of this program
 // (re-executed from /proc/self/exe) and the parent stays small, so that each
 // peak resident size (ru_maxrss, which Linux carries across exec from the
-// process image it replaces) is that measurement's own.
+// process image it replaces) is that measurement's own. The pages of the
+// map of messages.dat count in it; the line shows how many they are.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -790,6 +791,8 @@ int Measure(const std::string& step, const std::string& dir) {
   Set_backend(&backend);
   if (!Settings_in(dir)) return 1;
   Free_packet_model();
+  // As in the reader, the walks share one map of messages.dat, whose pages count in the peak.
+  MessagesMapHold hold;
   long base_kb = Peak_kb();
   std::string detail;
   auto start = std::chrono::steady_clock::now();
@@ -865,8 +868,8 @@ int Measure(const std::string& step, const std::string& dir) {
   } else {
     return 2;
   }
-  std::printf("%-13s %9.3f ms  peak %7ld KB (start %ld KB)  %s\n", step.c_str(), seconds * 1000.0, Peak_kb(), base_kb,
-              detail.c_str());
+  std::printf("%-13s %9.3f ms  peak %7ld KB (start %ld KB, map of messages.dat %ld KB)  %s\n", step.c_str(),
+              seconds * 1000.0, Peak_kb(), base_kb, Mapped_messages_kb(), detail.c_str());
   Set_backend(nullptr);
   return 0;
 }
