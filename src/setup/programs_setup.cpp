@@ -2,7 +2,7 @@
 // default signature file and the archivers, each typed into a field.
 #include <string>
 
-#include "reader/reader_screen.h"
+#include "host/video.h"
 #include "setup/setting_screen.h"
 #include "setup/setup_screens.h"
 #include "state/config_record.h"
@@ -11,6 +11,9 @@
 #include "ui/text_utils.h"
 
 namespace {
+
+constexpr int WindowRight = 68;
+constexpr int FieldColumn = 35;
 
 struct ProgramLine {
   const char* Label;
@@ -51,21 +54,27 @@ std::string Line(int i) {
   return line.size() < 54 ? Pad_text(line, 54) : line;
 }
 
-// The archiver command lines take their whole capacity: the Linux ones are
-// longer than 32 characters.
-int Field_length(int i) { return Lines[i].Archiver >= 0 ? 40 : 32; }
+// Every line takes its record's whole capacity, as far as the row allows:
+// the Linux commands and paths are longer than 32 characters, and a
+// directory may be a home's deep subdirectory.
+int Field_length(int i) {
+  if (i <= 1) return VideoColumns - FieldColumn + 1;  // of 80
+  return 40;
+}
 
+// The longer fields run past the window's right edge: what they covered
+// there, the reader or the packet manager, is put back as it was.
 bool Edit(int i) {
-  Store(i, Text_field(35, DialogTop + 2 + i, Field_length(i), Value(i)));
-  if (Field_length(i) == 32) return false;
-  // The longer field runs past the window's right edge: what it covered
-  // there is drawn again.
-  Redraw_screen();
-  return true;
+  const int row = DialogTop + 2 + i;
+  Cell behind[VideoColumns];
+  for (int c = 1; c <= VideoColumns; ++c) behind[c - 1] = Video.at(c, row);
+  Store(i, Text_field(FieldColumn, row, Field_length(i), Value(i)));
+  for (int c = WindowRight + 1; c <= VideoColumns; ++c) Video.at(c, row) = behind[c - 1];
+  return false;
 }
 
 }  // namespace
 
 void Programs_setup() {
-  Run_setting_screen(SettingScreen{12, DialogTop + 1, 68, DialogTop + 14, 14, 12, -1, false, Line, Edit});
+  Run_setting_screen(SettingScreen{12, DialogTop + 1, WindowRight, DialogTop + 14, 14, 12, -1, false, Line, Edit});
 }

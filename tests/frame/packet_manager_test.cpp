@@ -545,6 +545,23 @@ TEST(PacketManager, SetupKeyInTheListOpensTheSetupMenu) {
   EXPECT_EQ(Row(run.snapshot("closed"), 9), "");
 }
 
+// A long field of the programs screen puts back the packet list beside the
+// window, not a reader that is not open.
+TEST(PacketManager, SetupFieldsPastTheWindowLeaveThePacketList) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Mybbs_packet(), home.file("download/MYBBS.QWK")));
+  HeadlessRun run(home.path());
+  run.keys().type("dy");
+  run.keys().snap("list");
+  run.keys().type("s<Enter><Down><Down><Down><Down><Enter><End>zzzzzzzzzz<Enter>");
+  run.keys().snap("edited");
+  run.keys().type("<Esc><Esc><Esc>");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(Row(run.snapshot("edited"), 25), Row(run.snapshot("list"), 25));
+  EXPECT_EQ(Row(run.snapshot("edited"), 1), Row(run.snapshot("list"), 1));
+}
+
 // Alt-J's banner tells the way back that the shell understands: exit for
 // the shells of Linux, EXIT only for a DOS-style interpreter.
 TEST(PacketManager, ShellBannerTellsTheShellsOwnWayBack) {

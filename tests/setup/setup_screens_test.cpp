@@ -276,6 +276,47 @@ TEST(SetupScreens, ArchiverLinesTakeTheirWholeCapacity) {
   }
 }
 
+// The directories take the row up to column 80, the editor and the default
+// signature their record's 40; the cells past the window come back.
+TEST(SetupScreens, DirectoryEditorAndSignatureLinesTakeTheirRoom) {
+  struct Line {
+    std::size_t Offset, Capacity;
+    int Room;
+  };
+  const Line lines[4] = {{offsetof(ConfigRecord, DownloadDir), 80, 46},
+                         {offsetof(ConfigRecord, UploadDir), 80, 46},
+                         {offsetof(ConfigRecord, EditorCommand), 40, 40},
+                         {offsetof(ConfigRecord, DefaultSigFile), 40, 40}};
+  const std::string typed = "/home/someone/a/rather/deep/directory/of/mail/packets";
+  SetupRun run;
+  run.keys().snap("reader");
+  run.open("t_programs");
+  for (int k = 0; k < 4; ++k) {
+    run.keys().type("<Enter><Home>");
+    for (int i = 0; i < 40; ++i) run.keys().type("<Del>");
+    run.keys().type(typed + "<Enter>");
+    if (k == 0) run.keys().snap("typed");
+    run.keys().type("<Down>");
+  }
+  run.keys().type("<Esc>");
+  run.start();
+
+  const VideoMemory& after = run.snapshot("typed");
+  // The line itself shows 60 characters with its label, to column 73.
+  for (int c = 74; c <= 80; ++c) {
+    EXPECT_EQ(after.at(c, DialogTop + 2).Char, run.snapshot("reader").at(c, DialogTop + 2).Char) << c;
+    EXPECT_EQ(after.at(c, DialogTop + 2).Attr, run.snapshot("reader").at(c, DialogTop + 2).Attr) << c;
+  }
+  Save_config();
+  const std::string cnf = File_bytes(Config.ProgramDir.str() + "/zantrel.cnf");
+  ASSERT_EQ(cnf.size(), ConfigFileSize);
+  for (int k = 0; k < 4; ++k) {
+    const std::string stored = typed.substr(0, static_cast<std::size_t>(lines[k].Room));
+    EXPECT_EQ(cnf.substr(lines[k].Offset, 1 + stored.size()), std::string(1, static_cast<char>(stored.size())) + stored)
+        << "line " << k;
+  }
+}
+
 TEST(SetupScreens, MacroNamesAndTheFunctionKeyLines) {
   const std::pair<const char*, const char*> names[] = {
       {"sig", "@SIG@"}, {"@sig", "@SIG@"}, {"ABCDEFGHIJK", "@ABCDEFGHIJ@"}, {"abcdefghijkl", "@ABCDEFGHIJ@"}, {"", ""},
