@@ -21,6 +21,7 @@
 
 #include "config/config_file.h"
 #include "host/backend.h"
+#include "host/user_text.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/console_field.h"
@@ -78,7 +79,7 @@ std::string Expand_directory(const std::string& typed) {
 // Y is the default: only n, N or Esc say no. The key is echoed when it is
 // a character.
 bool Create_directory(const std::string& dir) {
-  Write("Create " + dir + "? (Y/n) ");
+  Write("Create " + Path_for_console(dir) + "? (Y/n) ");
   uint8_t key = Current_backend().console_read_key().Code;
   if (key >= 32 && key <= 165) Write(std::string(1, static_cast<char>(key)));
   Line("");
@@ -86,7 +87,7 @@ bool Create_directory(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (!error && Directory_exists(dir)) return true;
-  Line("Cannot create " + dir + ": " + (error ? error.message() : "not a directory"));
+  Line("Cannot create " + Path_for_console(dir) + ": " + (error ? error.message() : "not a directory"));
   return false;
 }
 
@@ -95,19 +96,19 @@ std::string Ask_directory(const std::string& prompt, const std::string& default_
   constexpr std::size_t Capacity = decltype(Config.DownloadDir)::Capacity;
   for (;;) {
     Write(prompt);
-    if (!default_dir.empty()) Write("[" + default_dir + "] ");
+    if (!default_dir.empty()) Write("[" + Path_for_console(default_dir) + "] ");
     std::string typed = Console_text_field(AnswerWidth, "");
     Line("");
     std::string dir = typed.empty() ? default_dir : Expand_directory(typed);
     if (dir.empty()) continue;
     if (dir.size() > Capacity) {
-      Line("Directory name too long: " + dir + " (at most " + std::to_string(Capacity) + " characters)");
+      Line("Directory name too long: " + Path_for_console(dir) + " (at most " + std::to_string(Capacity) + " characters)");
       continue;
     }
     if (dir[0] != '/') {
       // The program works from its own home, so a relative name would
       // point somewhere else than where it was typed.
-      Line("Directory not found: " + dir + " (give the whole path, from / or ~)");
+      Line("Directory not found: " + Path_for_console(dir) + " (give the whole path, from / or ~)");
       continue;
     }
     if (Directory_exists(dir) || Create_directory(dir)) return dir;
@@ -125,7 +126,7 @@ std::string Default_download_dir() {
 void First_run_dialogue() {
   Line("");
   Line(std::string("Welcome to Zantrel ") + ProgramVersion + "!");
-  Line("Zantrel keeps its settings and mail in " + Config.ProgramDir.str() + ".");
+  Line("Zantrel keeps its settings and mail in " + Path_for_console(Config.ProgramDir.str()) + ".");
   Line("Before entering the reader, you have to define download and");
   Line("upload directories. Simply enter the directories you normally");
   Line("use with your terminal program. Download dir. is where new");

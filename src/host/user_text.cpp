@@ -66,6 +66,8 @@ std::string Text_from_user(std::string_view bytes) {
   return out;
 }
 
+std::string Path_for_console(std::string_view path) { return Text_from_user(Printable_text(path)); }
+
 void Rewrite_file_for_user(const std::string& path) {
   std::optional<std::string> bytes = Read_or_stop(path);
   if (!bytes) return;

@@ -18,6 +18,11 @@ std::string Text_for_user(std::string_view cp437);
 // CP437 bytes already. Line ends (LF or CR LF) stay as they are.
 std::string Text_from_user(std::string_view bytes);
 
+// A path as the console shows it through its code-page writer: UTF-8 names
+// by their letters (one the code page lacks as "?"), every control character
+// and byte outside UTF-8 as \xNN, as error lines show them.
+std::string Path_for_console(std::string_view path);
+
 // The file rewritten with Text_for_user / Text_from_user when that changes
 // it; a failed read or write stops the program. A missing file stays missing.
 void Rewrite_file_for_user(const std::string& path);

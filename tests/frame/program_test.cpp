@@ -7,7 +7,9 @@
 
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "host/cp437.h"
 #include "support/child_run.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
@@ -169,4 +171,34 @@ TEST(Program, StartUpRemovesWhatAKillLeftHalfWritten) {
   EXPECT_TRUE(fs::is_directory(home.file("REPWORK/.packing.new")));
   EXPECT_TRUE(fs::is_symlink(home.file("PACKET/.LINK.000.new")));
   EXPECT_EQ(Read_file(elsewhere.file("target")), "mine");
+}
+
+// The first run names its home and the directories it was given on the
+// console; a name's control bytes are shown, not sent to the terminal.
+TEST(Program, TheFirstRunShowsControlBytesOfANameEscaped) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string shown;  // as the terminal shows it
+  } cases[] = {
+      {"title change", "\x1b]2;owned\x07", "\\x1b]2;owned\\x07"},
+      {"carriage return and backspace", "one\rtwo\b", "one\\x0dtwo\\x08"},
+      {"delete", "del\x7f", "del\\x7f"},
+      {"UTF-8 name", "Gr\xc3\xa4ns", "Gr\xc3\xa4ns"},
+      {"code page name", "\x84\x94", "\\x84\\x94"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir top;
+    const std::string home = top.file(c.bytes);
+    fs::create_directories(home);
+    EnvSetting typed("ZANTREL_TEST_DIR", c.bytes.c_str());
+    HeadlessRun run(home);
+    run.keys().type("$ZANTREL_TEST_DIR<Enter>");
+    run.start();  // ends at the question asked again
+    const std::string console = Cp437_to_utf8(run.console());
+    EXPECT_NE(console.find("Zantrel keeps its settings and mail in " + top.path() + "/" + c.shown + "."),
+              std::string::npos) << console;
+    EXPECT_NE(console.find("Directory not found: " + c.shown + " (give the whole path"), std::string::npos) << console;
+  }
 }
