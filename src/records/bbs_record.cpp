@@ -119,12 +119,14 @@ BbsFilter Get_bbs_filter(int i) {
   return BbsFilters[static_cast<std::size_t>(i)];
 }
 
-void Remove_bbs_filter(int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= Live_filter_count()) return;
+int Remove_bbs_filter(int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= Live_filter_count()) return 0;
   BbsFilters[static_cast<std::size_t>(i)].Type = 0;
   std::string path = Open_bbs_file();
-  Save_bbs_record(path);
+  int error = Save_bbs_record(path);
+  // A file that kept its old bytes gives the entry back.
   Load_bbs_filters(path);
+  return error;
 }
 
 void Name_bbs_record_from_packet() {

@@ -70,8 +70,9 @@ void Load_bbs_filters(const std::string& path);
 int Add_bbs_filter(uint8_t type, const std::string& text);
 // Entry i, or type 0 with an empty text when there is no such entry.
 BbsFilter Get_bbs_filter(int i);
-// Drops entry i from the open BBS's .inf file.
-void Remove_bbs_filter(int i);
+// Drops entry i from the open BBS's .inf file. Returns 0, or the reason the
+// file could not be written (the entry then stays).
+int Remove_bbs_filter(int i);
 
 // The BBS record takes the name and identifier of the packet just loaded.
 void Name_bbs_record_from_packet();

@@ -9,6 +9,7 @@
 #include "state/config_record.h"
 #include "tools/add_filter_dialog.h"
 #include "tools/help_viewer.h"
+#include "ui/file_utils.h"
 #include "ui/keyboard.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"
@@ -77,7 +78,8 @@ void Filters_dialog() {
       Add_filter(Add_filter_dialog());
       Draw_frame();
     } else if (key == Key::Del && BbsRecord.BbsFilterCount > 0) {
-      Remove_bbs_filter(at.Cursor);
+      if (int error = Remove_bbs_filter(at.Cursor))
+        Message_box(Failure_text("Cannot delete the filter", "the filter", error));
       Keep_in_list(at);
       Draw_frame();
     }

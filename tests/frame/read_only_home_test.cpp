@@ -154,3 +154,37 @@ TEST(ReadOnlyHome, ADownloadThatCannotBeDeletedIsSaidAndNotStoredTwice) {
   EXPECT_FALSE(fs::exists(home.file("PACKET/MYBBS.001")));
   EXPECT_EQ(Read_file(home.file("PACKET/MYBBS.000")), "PK packet");
 }
+
+// The BBS file of filters made read-only: deleting a filter says why the
+// filter stays, and the dialog still lists it.
+TEST(ReadOnlyHome, DeletingAFilterThatCannotGoSaysWhy) {
+  TempDir home, out;
+  ::chmod(out.path().c_str(), 0777);
+  Prepare_home(home.path());
+  PacketBuilder packet;
+  packet.bbs("My Own BBS", "MYBBS").conference(0, "Main").message({.From = "SYSOP", .Subject = "Hello"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
+  {
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter>i<Ins><Enter><Esc><A-x><Esc>");
+    ASSERT_EQ(run.start(), 0);
+  }
+  const std::string filters = Read_file(home.file("MYBBS.inf"));
+  ASSERT_EQ(filters.size(), 219u + 47u);
+  Own_home(home.path());
+  ASSERT_EQ(Shell("chmod a-w " + Shell_quote(home.file("MYBBS.inf"))), 0);
+
+  ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+    Become_nobody();
+    run.keys().type("<Enter>i<Del>");
+    Keep_screen(run, out.file("said"));
+    run.keys().type("x");
+    Keep_screen(run, out.file("dialog"));
+  });
+  Shell("chmod u+w " + Shell_quote(home.file("MYBBS.inf")));
+  EXPECT_EQ(end.Errors, "");
+  std::string said = Read_file(out.file("said"));
+  EXPECT_NE(said.find("Cannot delete the filter: Permission denied"), std::string::npos) << said;
+  EXPECT_NE(Read_file(out.file("dialog")).find("Hello"), std::string::npos);
+  EXPECT_TRUE(Read_file(home.file("MYBBS.inf")) == filters);
+}
