@@ -1,7 +1,7 @@
 // Turning one message of messages.dat into the reader's display data.
 //
 // TextBuffer, offsets 0 .. TextEnd - 1: the rendered text, lines separated
-// by E3h, none longer than 80 characters; TextEnd .. BufferSize - 1: E3h
+// by E3h, none longer than 80 characters, long lines broken between words; TextEnd .. BufferSize - 1: E3h
 // bytes, empty lines enough for a full screen below the last line.
 // LineColors: one attribute per line (LineCount of them), then 50 normal
 // entries. Offsets and sizes are 32-bit, so a long message renders whole.
@@ -101,48 +101,77 @@ std::string Read_text_blocks(int32_t header_block, int32_t blocks) {
   return raw;
 }
 
-// Hard wrap at 80 columns, TABs as one blank; returns the line counter L.
-// Colours given one per byte of raw come out one per byte of the text: an
-// inserted line end takes the colour of the byte after it. LineSources gets
-// where in raw each line begins.
-int32_t Wrap_text(const std::string& raw, std::string& text, ScandCounts& counts,
-                  std::vector<uint16_t>* colours = nullptr) {
+// Counts the bytes that betray foreign letters, and makes every TAB one blank.
+void Count_and_untab(std::string& raw, ScandCounts& counts) {
+  for (char& c : raw) {
+    switch (static_cast<uint8_t>(c)) {
+      case 0xE4: ++counts.IsoA; break;
+      case 0xF6: ++counts.IsoO; break;
+      case 0x7B: ++counts.Brace; break;
+      case 0x7C: ++counts.Bar; break;
+      case '\t': c = ' '; break;
+      default: break;
+    }
+  }
+}
+
+// Wraps a text line longer than 80 columns at blanks, so words stay whole;
+// a line of at most 80 columns, and one whose columns beyond 80 are only
+// blanks or NULs, breaks every 80 bytes as it always has. Colours given one
+// per byte of raw come out one per byte of the text: a line end put in takes
+// the colour of the byte after it. LineSources gets where in raw each line
+// begins. TABs are blanks already; returns the line counter L.
+int32_t Wrap_text(const std::string& raw, std::string& text, std::vector<uint16_t>* colours = nullptr) {
   text.clear();
   text.reserve(raw.size() + raw.size() / WrapColumn + 1);
   std::vector<int32_t>& sources = Reader.LineSources;
   sources.assign(1, 0);
   std::vector<uint16_t> wrapped;
   if (colours) wrapped.reserve(colours->size() + colours->size() / WrapColumn + 1);
-  int column = 0;
+  auto colour_of = [&](std::size_t i) {
+    if (colours && i < colours->size()) wrapped.push_back((*colours)[i]);
+  };
+  auto copy = [&](std::size_t from, std::size_t to) {
+    text.append(raw, from, to - from);
+    for (std::size_t i = from; i < to; ++i) colour_of(i);
+  };
+  // A line end put in before raw[next]: the next row begins there.
+  auto break_before = [&](std::size_t next) {
+    text += LineEnd;
+    colour_of(next);
+    sources.push_back(static_cast<int32_t>(next));
+  };
+  const std::size_t width = WrapColumn;
   int32_t lines = 0;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    switch (static_cast<uint8_t>(c)) {
-      case 0xE4: ++counts.IsoA; break;
-      case 0xF6: ++counts.IsoO; break;
-      case 0x7B: ++counts.Brace; break;
-      case 0x7C: ++counts.Bar; break;
-      default: break;
-    }
-    if (c == '\t') c = ' ';
-    const bool coloured = colours && i < colours->size();
-    if (column < WrapColumn || c == LineEnd) {
-      text += c;
-      ++column;
-      if (c == LineEnd) {
-        column = 0;
+  std::size_t begin = 0;
+  while (begin < raw.size()) {
+    std::size_t end = std::min(raw.find(LineEnd, begin), raw.size());
+    std::size_t shown = end;  // the line without the blanks and NULs that end it
+    while (shown > begin && (raw[shown - 1] == ' ' || raw[shown - 1] == '\0')) --shown;
+    std::size_t pos = begin;
+    if (shown - begin <= width) {
+      for (; end - pos > width; pos += width) {
+        copy(pos, pos + width);
+        break_before(pos + width);
         ++lines;
-        sources.push_back(static_cast<int32_t>(i + 1));
       }
+      copy(pos, end);
     } else {
-      text += LineEnd;
-      ++lines;
-      sources.push_back(static_cast<int32_t>(i));
-      text += c;
-      column = 1;
-      if (coloured) wrapped.push_back((*colours)[i]);
+      while (shown - pos > width) {
+        RowBreak row = Word_break(raw, pos, width, shown);
+        copy(pos, row.End);
+        break_before(row.Next);
+        ++lines;
+        pos = row.Next;
+      }
+      copy(pos, shown);
     }
-    if (coloured) wrapped.push_back((*colours)[i]);
+    if (end == raw.size()) break;
+    text += LineEnd;
+    colour_of(end);
+    ++lines;
+    begin = end + 1;
+    sources.push_back(static_cast<int32_t>(begin));
   }
   if (colours) *colours = std::move(wrapped);
   return lines + 1;
@@ -381,7 +410,8 @@ void Render_message() {
   // the blocks allow, even when the wrap made the text longer.
   ScandCounts counts;
   std::string text;
-  int32_t lines = Wrap_text(raw, text, counts, ansi ? &colours : nullptr);
+  Count_and_untab(raw, counts);
+  int32_t lines = Wrap_text(raw, text, ansi ? &colours : nullptr);
   if (ansi) Reader.CharColors = std::move(colours);
   const int32_t rows = Config.TextRows;
   const int32_t headroom = (rows * 80 / QwkBlockSize + 1) * QwkBlockSize + 1024;

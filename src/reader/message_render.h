@@ -1,5 +1,5 @@
 // Rendering a message of messages.dat into the reader's TextBuffer: its text
-// wrapped at 80 columns into lines separated by E3h, net headers stripped,
+// wrapped at 80 columns between words into lines separated by E3h, net headers stripped,
 // foreign Scandinavian letters fixed, the elite and ROT13 display modes, the
 // header strings of MessageView, and one colour per line in LineColors.
 #pragma once

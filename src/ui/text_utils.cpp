@@ -120,6 +120,15 @@ std::string Pad_text(const std::string& text, int n) {
   return result;
 }
 
+RowBreak Word_break(const std::string& line, std::size_t pos, std::size_t width, std::size_t end) {
+  std::size_t blank = pos + width;
+  while (blank > pos && line[blank] != ' ') --blank;
+  if (blank == pos) return {pos + width, pos + width};
+  std::size_t next = blank;
+  while (next < end && line[next] == ' ') ++next;
+  return {blank, next};
+}
+
 std::string Trim_right(const std::string& text, int n) {
   std::string result = Cut(Cut(text, TrimWindow), n > 0 ? static_cast<std::size_t>(n) : 0);
   std::size_t last = result.find_last_not_of(' ');

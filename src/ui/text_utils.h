@@ -40,6 +40,17 @@ std::string Pad_text(const std::string& text, int n);
 // The first n characters (of at most the first 80), trailing blanks removed.
 std::string Trim_right(const std::string& text, int n);
 std::string Blanks(int n);
+// Where a row of at most width columns that starts at pos ends when words
+// stay whole, for a line that runs on to end beyond the row: the row is
+// [pos, End) and the next one starts at Next, past the blanks of the break.
+// The break is the last blank at or before the row's last column, or the
+// blank right after it; a word longer than the row is cut at its width.
+struct RowBreak {
+  std::size_t End;
+  std::size_t Next;
+};
+RowBreak Word_break(const std::string& line, std::size_t pos, std::size_t width, std::size_t end);
+
 // "on" or "off" for the settings screens.
 std::string On_off(int flag);
 

@@ -41,3 +41,20 @@ TEST(AnsiMessages, ColoursShowAndTheSequencesGo) {
   EXPECT_EQ(Screen_row(run.snapshot("raw"), 5), "plain ←[1;31mred←[0m back");
   EXPECT_EQ(run.snapshot("raw").at(14, 5).Attr, normal);
 }
+
+// A line wider than the screen breaks between words, each word in its colour.
+TEST(AnsiMessages, WordsWrapWithTheirColours) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Text = std::string(70, 'x') + " \x1b[32mgreen words\x1b[0m here\nnext"});
+  ReaderRun run(p);
+  run.start();
+  const uint8_t normal = static_cast<uint8_t>(Config.MessageFg | (Config.MessageBg << 4));
+  const uint8_t green = static_cast<uint8_t>(2 | (Config.MessageBg << 4));
+  EXPECT_EQ(Screen_row(run.screen(), 5), std::string(70, 'x') + " green");
+  EXPECT_EQ(run.screen().at(72, 5).Attr, green);
+  EXPECT_EQ(Screen_row(run.screen(), 6), "words here");
+  EXPECT_EQ(run.screen().at(1, 6).Attr, green);
+  EXPECT_EQ(run.screen().at(7, 6).Attr, normal);
+  EXPECT_EQ(Screen_row(run.screen(), 7), "next");
+}

@@ -167,6 +167,27 @@ TEST_F(RenderTest, WrapsTabsAndTrailingLines) {
   EXPECT_EQ(Screen_row(Video, 8), "");
 }
 
+// Lines longer than the screen break at the last blank that leaves at most
+// 80 columns; only a word longer than a row is cut.
+TEST_F(RenderTest, LongLinesBreakBetweenWords) {
+  const std::string url = "https://example.org/" + std::string(70, 'x');  // one word of 90
+  const LinesCase cases[] = {
+      {"a word across column 80", "We talked about food, water and shelter at the club, then the survivalist courses\n",
+       {"We talked about food, water and shelter at the club, then the survivalist", "courses"}},
+      {"a blank right after column 80", std::string(80, 'b') + " next\n", {std::string(80, 'b'), "next"}},
+      {"blanks at the break", std::string(78, 'c') + "    dd\n", {std::string(78, 'c'), "dd"}},
+      {"a word longer than a row", "short " + url + " tail\n", {"short", url.substr(0, 80), url.substr(80) + " tail"}},
+      {"blanks after the last word", std::string(70, 'a') + " " + std::string(20, 'b') + "    \nnext\n",
+       {std::string(70, 'a'), std::string(20, 'b'), "next"}},
+      {"a short line with blanks beyond column 80", "short" + std::string(100, ' ') + "\nnext\n", {"short", "", "next"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load_text(c.Text);
+    EXPECT_EQ(Lines(), c.Expected);
+  }
+}
+
 struct StripCase {
   const char* Name;
   uint8_t Strip;

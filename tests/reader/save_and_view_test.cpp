@@ -151,6 +151,8 @@ TEST(SaveMessage, TheBlanksFillingTheLastBlockAreNotSaved) {
       {"last line ended", "One\nTwo\n", "One\r\nTwo\r\n"},
       {"a block and a bit", std::string(130, 'x'), std::string(80, 'x') + "\r\n" + std::string(50, 'x') + "\r\n"},
       {"a whole block", std::string(127, 'y') + "z", std::string(80, 'y') + "\r\n" + std::string(47, 'y') + "z\r\n"},
+      {"a long line in whole words", std::string(75, 'w') + " whole words\n",
+       std::string(75, 'w') + "\r\nwhole words\r\n"},
   };
   for (const Case& c : cases) {
     // The text as given, without the line end the builder would add to it.

@@ -174,6 +174,27 @@ TEST(TextSearch, LocatesTheMatchInALongMessage) {
   EXPECT_EQ(Reader.CurrentMessage, 4);
 }
 
+// A match in a line wider than the screen lands on the row it is shown in,
+// the words of the line kept whole.
+TEST(TextSearch, LocatesTheMatchInALineBrokenBetweenWords) {
+  std::string text;
+  for (int k = 1; k < 100; ++k) text += (k == 60 ? std::string(77, 'a') + " the needle here" : "line " + std::to_string(k)) + "\n";
+  PacketBuilder p;
+  p.conference(0, "Main").message({.Text = "nothing here"}).message({.Text = text});
+  ReaderRun run(p);
+  Config.SearchLocate = 1;
+  std::vector<std::string> rows;
+  run.keys().type("<Tab>z needle<Enter>");
+  run.keys().call([&run, &rows] {
+    rows.push_back(Screen_row(run.screen(), 5));
+    rows.push_back(Screen_row(run.screen(), 6));
+  });
+  run.start();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "the needle here");
+  EXPECT_EQ(rows[1], "line 61");
+}
+
 namespace {
 
 // A packet of one message before the one to search, then `text`.
