@@ -170,6 +170,7 @@ std::string Quote_prefix(const std::string& receiver, bool email_area, bool marg
 std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount, const std::string& prefix,
                          bool cut_spaces, int max_length) {
   std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max<int32_t>(textLength, 0)));
+  const std::size_t length = static_cast<std::size_t>(std::max(max_length, 0));
   std::string out;
   std::size_t pos = 0;
   for (int32_t line_no = 0; line_no < lineCount && pos < end; ++line_no) {
@@ -177,17 +178,28 @@ std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t li
     while (pos < end && text[pos] != QwkLineEnd && line.size() < QuoteLineLimit) line += text[pos++];
     if (pos < end && text[pos] == QwkLineEnd) ++pos;
     std::size_t at = line.find("@SUBJECT");
-    std::string output;
+    std::string lead = prefix;
     if (at != std::string::npos && at < 4) {
-      output = line;
-    } else {
-      if (cut_spaces) {
-        std::size_t first = line.find_first_not_of(' ');
-        line.erase(0, first == std::string::npos ? line.size() : first);
-      }
-      output = prefix + line;
+      lead.clear();
+    } else if (cut_spaces) {
+      std::size_t first = line.find_first_not_of(' ');
+      line.erase(0, first == std::string::npos ? line.size() : first);
     }
-    out += output.substr(0, static_cast<std::size_t>(std::max(max_length, 0))) + CrLf;
+    if (lead.size() + line.size() > length) line.erase(line.find_last_not_of(' ') + 1);
+    if (lead.size() + line.size() <= length) {
+      out += lead + line + CrLf;
+      continue;
+    }
+    // A line too long for the quote goes on in further lines, broken
+    // between words, so the BBS gets every word of it.
+    const std::size_t room = length > lead.size() ? length - lead.size() : 1;
+    std::size_t from = 0;
+    while (line.size() - from > room) {
+      RowBreak row = Word_break(line, from, room, line.size());
+      out += lead + line.substr(from, row.End - from) + CrLf;
+      from = row.Next;
+    }
+    out += lead + line.substr(from) + CrLf;
   }
   return out;
 }

@@ -18,7 +18,9 @@ bool Reply_limit_reached();
 // "> " in the email area, one blank in front with margins on.
 std::string Quote_prefix(const std::string& receiver, bool email_area, bool margin);
 
-// The rendered text as quoted DOS lines, each ended with CR LF.
+// The rendered text as quoted DOS lines, each ended with CR LF and none
+// longer than max_length with its prefix: a longer line is broken between
+// words into several, a word too long for one is cut into pieces.
 std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount,
                          const std::string& prefix, bool cut_spaces, int max_length);
 

@@ -1,5 +1,6 @@
 // Today's packets with lines wider than the screen, end to end: the reader
-// shows them in whole words.
+// shows them in whole words, and a reply quotes every word of them within
+// the quote length, in the reply packet the BBS gets.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,13 @@ const std::string Line300 =
     "The first day is spent on maps and compasses, the second on fire and water, and the third on shelters made of "
     "branches and tarpaulin. Bring a hat and a good knife. The sign-up form is at " +
     Url + " and it ends on Friday.";
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
 
 PacketBuilder Long_lines() {
   PacketBuilder p;
@@ -79,4 +87,48 @@ TEST(LongLines, ShownInWholeWordsAndCountedAsShown) {
   EXPECT_EQ(Screen_row(end, 1).substr(69), "100%");
   EXPECT_EQ(Screen_row(end, 23), rows[8]);
   EXPECT_EQ(Screen_row(end, 19), rows[4]);
+}
+
+// The quote keeps every word of the long lines, in order, each quoted line
+// within the quote length with its prefix, in the message file of the packet.
+TEST(LongLines, QuotedWithEveryWordInTheReplyPacket) {
+  for (int length : {79, 40}) {
+    SCOPED_TRACE(length);
+    ReaderRun run(Long_lines());
+    Write_file(run.home() + "/ed.sh", "printf 'Typed by the user\\n' >> \"$1\"\n");
+    Config.EditorCommand = "sh ed.sh";
+    Config.ReaderSig = "";
+    Config.TaglineFile = "";
+    Config.MarginInReplies = 0;
+    Config.CutSpacesFromReplies = 1;
+    Program.CurrentSigFile = "";
+    BbsRecord.BbsReplyHeaderLine = "";
+    BbsRecord.BbsMaxQuoteLength = static_cast<uint8_t>(length);
+    Config.UploadDir = run.home() + "/upload";
+    std::filesystem::create_directories(Config.UploadDir.str());
+    PacketArchiveType = 1;
+    run.keys().type("r<Enter><Tab>rep<Enter>");
+    run.start();
+    std::string rep = Config.UploadDir.str() + "/TESTBBS.rep";
+    std::vector<PacketMessage> messages = Messages_of(Command_output("unzip -p " + Shell_quote(rep) + " TESTBBS.msg"));
+    ASSERT_EQ(messages.size(), 1u);
+    std::string quoted;
+    std::istringstream lines(messages[0].Blocks);
+    for (std::string line; std::getline(lines, line, '\xE3');) {
+      if (line.rfind("JS> ", 0) != 0) continue;
+      EXPECT_LE(line.size(), static_cast<std::size_t>(length)) << line;
+      quoted += line.substr(4) + " ";
+    }
+    // The 90-column word is cut into pieces that fit; together they are the word.
+    std::vector<std::string> words;
+    for (const std::string& w : Words(quoted)) {
+      bool piece = !words.empty() && words.back() != Url && Url.rfind(words.back(), 0) == 0 &&
+                   Url.compare(words.back().size(), w.size(), w) == 0;
+      if (piece)
+        words.back() += w;
+      else
+        words.push_back(w);
+    }
+    EXPECT_EQ(words, Words(Line81 + " " + Line120 + " " + Line300)) << quoted;
+  }
 }

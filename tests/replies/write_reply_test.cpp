@@ -44,7 +44,8 @@ TEST(QuotedLines, SubjectLinesCutSpacesAndLength) {
   std::string text = std::string("  indented\xE3@SUBJECT: x\xE3") + "ab@SUBJECT\xE3" + "abcd@SUBJECT\xE3" +
                      std::string(70, 'x') + "\xE3" + "past the count";
   EXPECT_EQ(Quoted_lines(text, static_cast<int32_t>(text.size()), 5, "JS> ", true, 40),
-            "JS> indented\r\n@SUBJECT: x\r\nab@SUBJECT\r\nJS> abcd@SUBJECT\r\nJS> " + std::string(36, 'x') + "\r\n");
+            "JS> indented\r\n@SUBJECT: x\r\nab@SUBJECT\r\nJS> abcd@SUBJECT\r\nJS> " + std::string(36, 'x') + "\r\nJS> " +
+                std::string(34, 'x') + "\r\n");
   EXPECT_EQ(Quoted_lines(text, 12, 99, "> ", false, 79), ">   indented\r\n> @\r\n");
   // A line over 160 characters goes on as the next line.
   std::string wide(170, 'w');
