@@ -297,6 +297,23 @@ TEST_F(ConfigFileTest, VersionOneAtFullLengthIsUpgradedAndKept) {
   EXPECT_EQ(Read_file(home_ + "/zantrel.cnf"), file) << "saved only at shutdown";
 }
 
+// A configuration made before the built-in unpacker keeps the command lines
+// it holds; saved again, its file is the same to the byte.
+TEST_F(ConfigFileTest, StoredArchiverCommandsAreKept) {
+  const char* const stored[8] = {
+      "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'", "sh -c 'zip -jq \"$0\" ./*'", "arj e -y", "arj a -y",
+      "sh -c 'lhasa xqifw=\"$1\" \"$0\"'",     "sh -c 'jlha aq \"$0\" ./*'", "unrar-free -f --extract-no-paths",
+      "rar a -ep -y"};
+  std::string file = Config_bytes(home_);
+  for (int i = 0; i < 8; ++i) Put_text(file, kArchivers + i * 41u, stored[i]);
+  Write_file(home_ + "/zantrel.cnf", file);
+  Enter(home_);
+  Load_config();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Config.ArchiverCommands[i].str(), stored[i]) << i;
+  Save_config();
+  EXPECT_EQ(Read_file(home_ + "/zantrel.cnf"), file);
+}
+
 TEST_F(ConfigFileTest, ShortOrWrongVersionFileIsReplacedByDefaults) {
   struct {
     const char* Name;
