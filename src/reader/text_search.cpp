@@ -240,6 +240,28 @@ struct FilePlace {
   int32_t FirstAfter;  // the first message in reading order among this place and the ones after it
 };
 
+// The places in the order messages.dat holds them, near enough: a counting
+// sort into as many stretches of the file as there are places, each
+// stretch in reading order. It takes one pass, where sorting a large packet
+// would cost a good part of the search itself.
+void Order_by_file(std::vector<FilePlace>& places, std::vector<FilePlace>& sorted) {
+  const std::size_t n = places.size();
+  if (n < 2) return;
+  const auto [low, high] = std::minmax_element(
+      places.begin(), places.end(), [](const FilePlace& a, const FilePlace& b) { return a.Block < b.Block; });
+  const int64_t first_block = low->Block;
+  const uint64_t span = static_cast<uint64_t>(high->Block - first_block) + 1;
+  auto stretch = [&](int32_t block) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(block - first_block) * n / span);
+  };
+  std::vector<uint32_t> starts(n + 1, 0);
+  for (const FilePlace& place : places) ++starts[stretch(place.Block) + 1];
+  for (std::size_t k = 1; k <= n; ++k) starts[k] += starts[k - 1];
+  sorted.resize(n);
+  for (const FilePlace& place : places) sorted[starts[stretch(place.Block)]++] = place;
+  places.swap(sorted);
+}
+
 // The first run of messages the search looks at; each next run is twice as
 // long, so a match close by is found at once and a long search reads the
 // file in long forward sweeps.
@@ -255,7 +277,7 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
   // messages is searched in the order messages.dat holds them, and the run's
   // first match in reading order is the one found: the places after which
   // no earlier message is left are not looked at.
-  std::vector<FilePlace> places;
+  std::vector<FilePlace> places, sorted;
   int64_t length = FirstRun;
   for (int64_t from = std::max(first, 0); from < count; from += length, length *= 2) {
     const int64_t to = std::min<int64_t>(count, from + length);
@@ -264,11 +286,8 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
       int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
       if (block >= 2) places.push_back({block, static_cast<int32_t>(i), 0});
     }
-    auto in_file_order = [](const FilePlace& a, const FilePlace& b) {
-      return a.Block != b.Block ? a.Block < b.Block : a.Message < b.Message;
-    };
-    if (!std::is_sorted(places.begin(), places.end(), in_file_order))
-      std::sort(places.begin(), places.end(), in_file_order);
+    auto before = [](const FilePlace& a, const FilePlace& b) { return a.Block < b.Block; };
+    if (!std::is_sorted(places.begin(), places.end(), before)) Order_by_file(places, sorted);
     int32_t lowest = count;
     for (auto place = places.rbegin(); place != places.rend(); ++place)
       place->FirstAfter = lowest = std::min(lowest, place->Message);

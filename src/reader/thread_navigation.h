@@ -3,7 +3,8 @@
 // table the personal-message list shows.
 //
 // Messages are MessageIndex positions (from 0). Every search reads headers
-// one by one from messages.dat in TempDir through a handle of its own. The
+// one by one from messages.dat in TempDir through a MessagesFile of its own
+// (while the reader runs, all of them share its map of the file). The
 // one thing kept between calls is whether every header names its index
 // entry's conference (Packet.HeaderConferences): then a search within a
 // conference passes the other conferences' messages by unread. A header the
