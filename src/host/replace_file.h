@@ -1,7 +1,7 @@
 // Files written for keeps: the new bytes go to a hidden temporary name in
 // the file's own directory and take the file's name only once every byte is
 // on the disk. A full disk, a kill or a crash in between leaves the old file
-// whole (and at worst the hidden temporary, which the next write replaces).
+// whole (and at worst the hidden temporary, which the next start removes).
 // Only where the directory takes no new file is the file written in place.
 #pragma once
 
