@@ -3,8 +3,11 @@
 #include "qwk/packet_model.h"
 
 #include "qwk/long_headers.h"
+#include "ui/text_utils.h"
 
 PacketModel Packet;
+
+std::string Name_as_shown(const std::string& name) { return Packet.MixedCase == 1 ? name : Upper_text(name); }
 
 void Free_packet_model() {
   // Swapping with empty vectors gives the memory back, not just the size.
@@ -15,6 +18,7 @@ void Free_packet_model() {
   Packet.HighestConference = 0;
   Packet.MessageCount = 0;
   Packet.HeaderConferences = HeadersUnknown;
+  Packet.MixedCase = 0;
   Packet.ConferenceMessageCounts.fill(0);
   std::unordered_map<int32_t, LongHeader>().swap(LongHeaders);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "state/fixed_text.h"
@@ -62,11 +63,18 @@ struct PacketModel {
   // index entry, as the thread searches find out once: HeadersUnknown
   // until then.
   uint8_t HeaderConferences;
+  // 1 when the packet's door.id says "MIXEDCASE = YES": the BBS writes
+  // names in their own letter case, and they are shown as written.
+  uint8_t MixedCase;
 };
 
 enum HeaderConferenceKnowledge : uint8_t { HeadersUnknown = 0, HeadersMatchIndex = 1, HeadersDiffer = 2 };
 
 extern PacketModel Packet;
+
+// A From or To name as the reader shows, lists, saves and answers it:
+// upper-cased, or as written in a packet of mixed-case names.
+std::string Name_as_shown(const std::string& name);
 
 // Releases the conference table and the message index and zeroes the counts,
 // so a closed or failed packet leaves nothing that looks usable.

@@ -2,7 +2,8 @@
 // Ctrl-Z ends the text, every line cut to what its field holds) and the
 // NNN.ndx files of conferences 0..HighestConference, and builds Packet:
 // the identity lines, ConferenceTable in file order, the information file
-// names, and MessageIndex ordered by conference number, then .ndx order.
+// names, and MessageIndex ordered by conference number, then .ndx order;
+// from door.id only whether the BBS writes names in mixed case.
 //
 // Everything here comes from strangers. A missing line reads as empty, a
 // number line that is no number as 0, and an index record is kept only when
@@ -89,6 +90,25 @@ class LineReader {
   std::size_t end_ = 0;
   bool ended_ = false;
 };
+
+// door.id's "MIXEDCASE = YES": the key and its value in any case, blanks
+// around them.
+uint8_t Read_mixed_case() {
+  DosFile door("door.id", DosFile::Mode::Read);
+  if (!door.is_open()) return 0;
+  LineReader lines(door);
+  for (std::string line; lines.next(line, CommaLineLength);) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    auto trimmed = [](std::string text) {
+      std::size_t first = text.find_first_not_of(" \t");
+      if (first == std::string::npos) return std::string();
+      return Upper_text(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+    };
+    if (trimmed(line.substr(0, equals)) == "MIXEDCASE") return trimmed(line.substr(equals + 1)) == "YES" ? 1 : 0;
+  }
+  return 0;
+}
 
 // The number at the start of a line: blanks, a sign, digits; 0 when there
 // are no digits, saturated when it does not fit 32 bits.
@@ -299,6 +319,7 @@ uint8_t Load_qwk_packet() {
     return 1;
   }
   Packet.MessageCount = static_cast<uint16_t>(Packet.MessageIndex.size());
+  Packet.MixedCase = Read_mixed_case();
   Load_long_headers();
   return 0;
 }

@@ -23,8 +23,8 @@ uint16_t U16(int value) { return static_cast<uint16_t>(value); }
 // The summary record of one header, as the list shows it.
 ShortInfo Make_shortinfo(const QwkHeader& header) {
   ShortInfo info{};
-  info.From = Upper_text(Qwk_field_text(header.From, sizeof header.From));
-  info.To = Upper_text(Qwk_field_text(header.To, sizeof header.To));
+  info.From = Name_as_shown(Qwk_field_text(header.From, sizeof header.From));
+  info.To = Name_as_shown(Qwk_field_text(header.To, sizeof header.To));
   std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
   if (Config.StripRe) subject = Strip_reply_prefix(subject);
   info.Subject = subject;

@@ -50,8 +50,8 @@ struct ListFields {
 ListFields Fields_of(const ShortInfo& info, int32_t block) {
   ListFields f{info.From.str(), info.To.str(), info.Subject.str()};
   if (LongHeaders.empty()) return f;
-  f.From = Upper_text(Long_from(block, f.From));
-  f.To = Upper_text(Long_to(block, f.To));
+  f.From = Name_as_shown(Long_from(block, f.From));
+  f.To = Name_as_shown(Long_to(block, f.To));
   std::string subject = Long_subject(block, f.Subject);
   if (subject != f.Subject) f.Subject = Config.StripRe ? Strip_reply_prefix(subject) : subject;
   return f;

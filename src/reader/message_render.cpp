@@ -331,8 +331,8 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   view.Number = Qwk_number_text(header.Number, sizeof header.Number);
   std::string date = Qwk_field_text(header.Date, 8);
   view.Time = Qwk_field_text(header.Time, 5);
-  view.To = Upper_text(Qwk_field_text(header.To, 25));
-  view.From = Upper_text(Qwk_field_text(header.From, 25));
+  view.To = Name_as_shown(Qwk_field_text(header.To, 25));
+  view.From = Name_as_shown(Qwk_field_text(header.From, 25));
   std::string subject = Qwk_field_text(header.Subject, 25);
   if (Config.StripRe == 1) subject = Strip_reply_prefix(subject);
   view.Subject = subject;
@@ -340,8 +340,8 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   std::string long_subject = Long_subject(block, subject);
   if (Config.StripRe == 1 && long_subject != subject) long_subject = Strip_reply_prefix(long_subject);
   view.ShownSubject = long_subject.substr(0, 68);
-  view.ShownFrom = Upper_text(Long_from(block, view.From.str()));
-  view.ShownTo = Upper_text(Long_to(block, view.To.str()));
+  view.ShownFrom = Name_as_shown(Long_from(block, view.From.str()));
+  view.ShownTo = Name_as_shown(Long_to(block, view.To.str()));
 
   // Message numbers above 32767 stored as negative 16-bit values.
   std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);
@@ -363,10 +363,10 @@ void Convert_scand_fields() {
   Map_text(Fix_scand_char);
   view.Subject = Fix_scand_chars(view.Subject.str());
   view.ShownSubject = Fix_scand_chars(view.ShownSubject.str());
-  view.From = Upper_text(Fix_scand_chars(view.From.str()));
-  view.To = Upper_text(Fix_scand_chars(view.To.str()));
-  view.ShownFrom = Upper_text(Fix_scand_chars(view.ShownFrom.str()));
-  view.ShownTo = Upper_text(Fix_scand_chars(view.ShownTo.str()));
+  view.From = Name_as_shown(Fix_scand_chars(view.From.str()));
+  view.To = Name_as_shown(Fix_scand_chars(view.To.str()));
+  view.ShownFrom = Name_as_shown(Fix_scand_chars(view.ShownFrom.str()));
+  view.ShownTo = Name_as_shown(Fix_scand_chars(view.ShownTo.str()));
 }
 
 }  // namespace
@@ -459,7 +459,9 @@ void Render_message() {
   Take_kludge_subject();
 
   // No name in the packet means no mail is personal.
-  if (Config.BeepOnPersonals == 1 && !Packet.UserName.empty() && view.To == Packet.UserName.view()) Beep();
+  // Mixed-case names compare blind to case; upper-cased ones with the name as the control file has it.
+  const std::string user = Packet.MixedCase == 1 ? Upper_text(Packet.UserName.str()) : Packet.UserName.str();
+  if (Config.BeepOnPersonals == 1 && !Packet.UserName.empty() && Upper_text(view.To.str()) == user) Beep();
 
   Reader.AutoscrollRow = 0;
   Find_position_in_area();

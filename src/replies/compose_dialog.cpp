@@ -125,8 +125,8 @@ void Start_fields(int isReply) {
   std::string receiver = "ALL";
   if (isReply) {
     receiver = view.From.str();
-    std::string long_from = Upper_text(Long_from(block, receiver));
-    if (long_from != receiver) receiver = Reader.ConversionNeeded ? Upper_text(Fix_scand_chars(long_from)) : long_from;
+    std::string long_from = Name_as_shown(Long_from(block, receiver));
+    if (long_from != receiver) receiver = Reader.ConversionNeeded ? Name_as_shown(Fix_scand_chars(long_from)) : long_from;
   }
   Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, receiver);
   Compose.ComposeUtf8 = isReply && block > 0 && Charset_of(Long_header(block)) == TextCharset::Utf8;

@@ -29,7 +29,7 @@ constexpr int PageRows = 10;
 // block: where the header is, for the long fields of HEADERS.DAT.
 std::string Field_name(const QwkHeader& header, TopKind kind, int32_t block) {
   // The list has room for 25 characters of a name.
-  if (kind == TopKind::Writers) return Upper_text(Long_from(block, Qwk_field_text(header.From, 25))).substr(0, 25);
+  if (kind == TopKind::Writers) return Name_as_shown(Long_from(block, Qwk_field_text(header.From, 25))).substr(0, 25);
   std::string subject = Long_subject(block, Qwk_field_text(header.Subject, 25)).substr(0, 25);
   return Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
 }
@@ -66,7 +66,11 @@ std::vector<TopEntry> Count_top(TopKind kind) {
     const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(m)].Block;
     if (!Read_message_header(messages, block, header)) continue;
     std::string name = Field_name(header, kind, block);
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const TopEntry& e) { return e.Name == name; });
+    // A writer is one writer in whatever letter case the name comes.
+    const std::string key = kind == TopKind::Writers ? Upper_text(name) : name;
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const TopEntry& e) {
+      return (kind == TopKind::Writers ? Upper_text(e.Name) : e.Name) == key;
+    });
     if (found != entries.end())
       ++found->Count;
     else
