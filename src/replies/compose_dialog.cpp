@@ -30,6 +30,11 @@ namespace {
 constexpr int ItemCount = 6;
 constexpr int LastItem = ItemCount - 1;
 constexpr int16_t ComposeHelpTopic = 70;
+// A subject or receiver is typed over the bracket up to the window's edge;
+// the bracket shows the 25 characters the header keeps.
+constexpr int FieldColumn = 24;
+constexpr int LongFieldWidth = 50;
+constexpr int BracketEnd = 50;
 constexpr const char* KeyHints = "[enter] - select  *  [del] - clear field  *  [f1] - help  *  [esc] - cancel";
 
 int Item_row(int item) { return item == 0 ? DialogTop + 4 : DialogTop + 5 + item; }
@@ -41,6 +46,12 @@ void Set_colour(int foreground) {
 
 std::string Right_aligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// What a long field typed past the bracket left there.
+void Clear_after_bracket(int row) {
+  Set_colour(Config.WindowFg);
+  Write_at(BracketEnd + 1, row, Blanks(FieldColumn + LongFieldWidth - BracketEnd - 1));
 }
 
 void Draw_item(int item, bool selected, int isReply) {
@@ -57,10 +68,12 @@ void Draw_item(int item, bool selected, int isReply) {
     case 2:
       Write_at(7, row, "Subject        [                           ]");
       Write_at(24, row, Compose.ComposeSubject.str());
+      Clear_after_bracket(row);
       break;
     case 3:
       Write_at(7, row, "Receiver       [                           ]");
       Write_at(24, row, Compose.ComposeReceiver.str());
+      Clear_after_bracket(row);
       break;
     case 4:
       Write_at(7, row, "File to paste  [                                          ]");
@@ -84,7 +97,7 @@ void Draw_dialog(int selected, int isReply) {
 // A text item edited in its brackets; @-codes in the answer are expanded.
 std::string Edit_text(int row, int width, const std::string& value) {
   Set_colour(Config.WindowHighlight);
-  std::string answer = Expand_macros(Text_field(24, row, width, value));
+  std::string answer = Expand_macros(Text_field(FieldColumn, row, width, value));
   return answer.substr(0, static_cast<std::size_t>(width));
 }
 
@@ -102,11 +115,16 @@ void Start_field(Text<25>& field, std::string& long_field, const std::string& va
   long_field = value.size() > field.str().size() ? value : std::string();
 }
 
-// A 25-character field edited; a changed field lets its long one go.
+// A subject or receiver edited whole, longer than the 25 characters of its
+// field if need be; the field keeps the first 25, the long one the whole.
+// A field left as it was keeps its long one, even one wider than the edit.
 void Edit_field(int row, Text<25>& field, std::string& long_field) {
-  const std::string before = field.str();
-  field = Edit_text(row, 25, before);
-  if (field.str() != before) long_field.clear();
+  const std::string whole = long_field.empty() ? field.str() : long_field;
+  const std::string before = whole.substr(0, LongFieldWidth);
+  const std::string answer = Edit_text(row, LongFieldWidth, before);
+  if (answer == before) return;
+  field = answer;
+  long_field = answer.size() > field.str().size() ? answer : std::string();
 }
 
 void Start_fields(int isReply) {

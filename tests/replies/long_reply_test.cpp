@@ -181,6 +181,32 @@ TEST(LongReply, OpenrepBringsTheLongFieldsBack) {
             std::string("Subject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
 }
 
+// A new message takes a subject and a receiver longer than 25 characters
+// as typed: the header keeps their first 25, HEADERS.DAT the whole ones.
+// The bracket shows the first 25 again, nothing of the typing after it.
+TEST(LongReply, NewMessageTakesALongSubjectAndReceiver) {
+  const std::string subject = "Weekend courses in the hills: dates and places";
+  const std::string receiver = "Alexandra Longname-Whitfield";
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("e<Down><Down><Del><Enter>" + subject + "<Enter><Down><Del><Enter>" + receiver + "<Enter>");
+  r.run.keys().snap("typed");
+  r.run.keys().type("<Home><Enter><Tab>rep<Enter>");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("typed");
+  // Columns 7 to 74, up to the window's right edge.
+  auto item = [&](int row) {
+    std::string text = Screen_row(s, row);
+    return text.substr(text.find("Subject") == std::string::npos ? text.find("Receiver") : text.find("Subject"), 68);
+  };
+  EXPECT_EQ(item(DialogTop + 7), "Subject        [ " + subject.substr(0, 25) + " ]" + std::string(24, ' '));
+  EXPECT_EQ(item(DialogTop + 8), "Receiver       [ " + receiver.substr(0, 25) + " ]" + std::string(24, ' '));
+  std::string msg = r.packed("TESTBBS.msg");
+  ASSERT_EQ(msg.size(), 3u * 128);
+  EXPECT_EQ(Field(msg.substr(128), 71), subject.substr(0, 25));
+  EXPECT_EQ(Field(msg.substr(128), 21), receiver.substr(0, 25));
+  EXPECT_EQ(r.packed("HEADERS.DAT"), "[80]\r\nSubject: " + subject + "\r\nTo: " + receiver + "\r\n");
+}
+
 TEST(LongReply, Cp437TextAsUtf8KeepsBytesBelow80hAndNeverMakesE3h) {
   EXPECT_EQ(Cp437_text_to_utf8("se\xA4or\t\x1B[1m\xE3"), "se\xC3\xB1or\t\x1B[1m\xCF\x80");
   for (int b = 0x80; b < 0x100; ++b)
