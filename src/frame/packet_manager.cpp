@@ -50,7 +50,7 @@ void Draw_rows(const std::vector<PacketListEntry>& list) {
     Text_background(Config.ManagerBg);
     std::string row = i < list.size() ? Packet_row(list[i]) : std::string(80, ' ');
     for (int column = 1; column <= 80; ++column)
-      Video.at(column, FirstListRow + r) = Cell{static_cast<uint8_t>(row[static_cast<std::size_t>(column - 1)]), TextAttr};
+      Video.at(column, FirstListRow + r) = Cp437_cell(static_cast<uint8_t>(row[static_cast<std::size_t>(column - 1)]), TextAttr);
   }
 }
 
@@ -61,7 +61,7 @@ void Draw_list_screen(const std::vector<PacketListEntry>& list) {
   for (int column = 1; column <= 80; ++column) Video.at(column, 25) = Cell{' ', TextAttr};
   int start = std::max(1, 40 - static_cast<int>(help.size()) / 2);
   for (std::size_t k = 0; k < help.size(); ++k)
-    Video.at(start + static_cast<int>(k), 25) = Cell{static_cast<uint8_t>(help[k]), TextAttr};
+    Video.at(start + static_cast<int>(k), 25) = Cp437_cell(static_cast<uint8_t>(help[k]), TextAttr);
   Text_color(Config.ManagerFg);
   Write_centered("- Select mail packet - ", 4);
   Write_at(4, 6, "File name     Size       Date     Fr/To  Read  BBS name");

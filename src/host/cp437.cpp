@@ -57,6 +57,8 @@ const Reverse& Reverse_table() {
   return table;
 }
 
+}  // namespace
+
 void Append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -75,14 +77,21 @@ void Append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
 int Unicode_to_cp437(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
   const auto& high = Reverse_table().high;
   auto it = std::lower_bound(high.begin(), high.end(), std::pair<char32_t, uint8_t>{c, 0});
   if (it != high.end() && it->first == c) return it->second;
   return -1;
+}
+
+char Cp437_byte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  if (c < 0x80) return '?';
+  if (int b = Unicode_to_cp437(c); b >= 0) return static_cast<char>(b);
+  for (int b = 1; b < 0x20; ++b)
+    if (Cp437Glyphs[b] == c) return static_cast<char>(b);
+  return c == Cp437Glyphs[0x7F] ? '\x7F' : '?';
 }
 
 std::string Cp437_to_utf8(std::string_view text) {

@@ -12,6 +12,7 @@
 #include "host/terminal_backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/fatal.h"
 #include "host/key_decoder.h"
@@ -116,6 +118,19 @@ std::string Console_bytes(std::string_view text) {
   return out;
 }
 
+// The locale the terminal was started in speaks UTF-8: the first of
+// LC_ALL, LC_CTYPE and LANG that is set names it.
+bool Locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string codeset = value;
+    for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return codeset.find("utf-8") != std::string::npos || codeset.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 bool Term_is_xterm() {
   const char* term = std::getenv("TERM");
   return term && std::strncmp(term, "xterm", 5) == 0;
@@ -169,6 +184,9 @@ struct TerminalBackend::State {
   enum class Colours { None, Eight, Sixteen } Palette = Colours::None;
   std::string AttrCodes[256];  // the control string that sets each attribute byte
   std::string Glyphs[256];     // each CP437 byte as UTF-8
+  // Characters outside CP437 are shown as themselves; without a UTF-8
+  // locale, as their nearest CP437 glyph.
+  bool AnyCharacter = false;
 
   bool Active = false;     // full screen shown
   bool Suspended = false;  // given to a child between suspend and resume
@@ -279,6 +297,7 @@ struct TerminalBackend::State {
       char byte = static_cast<char>(c);
       Glyphs[c] = Cp437_to_utf8(std::string_view(&byte, 1));
     }
+    AnyCharacter = Locale_is_utf8();
     return true;
   }
 
@@ -415,10 +434,8 @@ struct TerminalBackend::State {
         Out += Clear;
         CursorRow = CursorColumn = -1;
       }
-      static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
-      const std::size_t row_bytes = sizeof(Cell) * VideoColumns;
       // A key that changed nothing on screen costs one compare.
-      bool changed = all || std::memcmp(video.Cells, Shown.Cells, row_bytes * static_cast<std::size_t>(video.Rows)) != 0;
+      bool changed = all || !std::equal(video.Cells[0], video.Cells[0] + VideoColumns * video.Rows, Shown.Cells[0]);
       bool redraw[VideoMaxRows] = {};
       if (!all && changed) scroll_moved_rows(video, redraw);
       int attr = -1;
@@ -426,7 +443,7 @@ struct TerminalBackend::State {
         const Cell* now = video.Cells[row];
         const Cell* before = Shown.Cells[row];
         bool whole_row = all || redraw[row];
-        if (!whole_row && std::memcmp(now, before, row_bytes) == 0) continue;
+        if (!whole_row && std::equal(now, now + VideoColumns, before)) continue;
         int blank_tail = Blank_tail(now);
         for (int column = 0; column < VideoColumns; ++column) {
           if (!whole_row && now[column] == before[column]) continue;
@@ -466,7 +483,7 @@ struct TerminalBackend::State {
   // marked in redraw.
   void scroll_moved_rows(const VideoMemory& video, bool redraw[]) {
     if (ScrollRegion.empty() || ScrollUp.empty() || ScrollDown.empty() || TermRows < video.Rows) return;
-    auto same = [](const Cell* a, const Cell* b) { return std::memcmp(a, b, sizeof(Cell) * VideoColumns) == 0; };
+    auto same = [](const Cell* a, const Cell* b) { return std::equal(a, a + VideoColumns, b); };
     int best_shift = 0, best_first = 0, best_last = -1, best_gain = 2;  // gain: rows not sent again
     for (int shift : {1, -1, 2, -2, 3, -3}) {
       int run = 0, gain = 0;
@@ -523,7 +540,12 @@ struct TerminalBackend::State {
       Out += AttrCodes[cell.Attr];
       attr = cell.Attr;
     }
-    Out += Glyphs[cell.Char];
+    if (cell.Char >= 0x20 && cell.Char < 0x7F)
+      Out += static_cast<char>(cell.Char);
+    else if (AnyCharacter && cell.Char >= 0xA0)
+      Append_utf8(Out, cell.Char);
+    else
+      Out += Glyphs[static_cast<uint8_t>(Nearest_cp437(cell.Char))];
   }
 
   // The terminal's size now; everything is drawn again at the next present.

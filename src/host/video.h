@@ -1,19 +1,25 @@
 // The colour text buffer of the PC, as the program writes it.
 //
-// Cells are (CP437 character, attribute) pairs, 80 columns by up to 50 rows,
-// row-major from the top left: exactly the B800h buffer, where the cell at
-// column c, row r (both from 1) sits at byte (r - 1) * 160 + (c - 1) * 2.
+// Cells are (character, attribute) pairs, 80 columns by up to 50 rows,
+// row-major from the top left, laid out as the B800h buffer is. The
+// character is a Unicode code point: CP437 text is written as the code points
+// of its glyphs (Cp437Glyphs), so a byte 0xB3 is stored as U+2502.
 // Attributes: foreground bits 0-3, background bits 4-6, blink bit 7.
 // The UI draws here; a backend only shows it.
 #pragma once
 
 #include <cstdint>
 
+#include "host/cp437.h"
+
 struct Cell {
-  uint8_t Char;
+  char32_t Char;
   uint8_t Attr;
   bool operator==(const Cell&) const = default;
 };
+
+// The cell that shows a CP437 byte as its glyph.
+inline Cell Cp437_cell(uint8_t byte, uint8_t attr) { return Cell{Cp437Glyphs[byte], attr}; }
 
 constexpr int VideoColumns = 80;
 constexpr int VideoMaxRows = 50;

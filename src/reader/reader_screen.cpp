@@ -83,7 +83,7 @@ void Draw_text() {
     for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column) {
       if (!shown || column > LastColumn) continue;
       uint16_t own = offset < colours.size() ? colours[offset] : LineColour;
-      Video.at(column, row) = Cell{static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own)};
+      Video.at(column, row) = Cp437_cell(static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own));
     }
     ++offset;
     if (shown)

@@ -73,7 +73,7 @@ void Draw_help_text() {
     int column = 0;
     if (is_line) {
       for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column)
-        if (column < WindowColumns) Video.at(5 + column, HelpTop + i) = Cell{static_cast<uint8_t>(buffer[offset]), attr};
+        if (column < WindowColumns) Video.at(5 + column, HelpTop + i) = Cp437_cell(static_cast<uint8_t>(buffer[offset]), attr);
       ++offset;
     }
     for (; column < WindowColumns; ++column) Video.at(5 + column, HelpTop + i) = Cell{' ', attr};

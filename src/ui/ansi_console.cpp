@@ -121,7 +121,7 @@ void AnsiConsole::go_to(int column, int row) {
 
 void AnsiConsole::put(uint8_t ch) {
   if (past_end_) return;
-  Video.at(column_, row_) = Cell{ch, colours.attr()};
+  Video.at(column_, row_) = Cp437_cell(ch, colours.attr());
   if (column_ < VideoColumns) {
     ++column_;
   } else if (row_ < bottom_) {

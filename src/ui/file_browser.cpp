@@ -69,7 +69,7 @@ void Put_line(int column, int row, const std::string& line) {
   if (row < 1 || row > Video.Rows) return;
   for (std::size_t i = 0; i < line.size(); ++i) {
     int c = column + static_cast<int>(i);
-    if (c >= 1 && c <= VideoColumns) Video.at(c, row) = Cell{static_cast<uint8_t>(line[i]), TextAttr};
+    if (c >= 1 && c <= VideoColumns) Video.at(c, row) = Cp437_cell(static_cast<uint8_t>(line[i]), TextAttr);
   }
 }
 

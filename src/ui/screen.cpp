@@ -21,7 +21,7 @@ bool On_screen(int column, int row) {
 }
 
 void Put(int column, int row, uint8_t ch, uint8_t attr) {
-  if (On_screen(column, row)) Video.at(column, row) = Cell{ch, attr};
+  if (On_screen(column, row)) Video.at(column, row) = Cp437_cell(ch, attr);
 }
 
 void Scroll_up() {

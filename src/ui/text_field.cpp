@@ -23,7 +23,7 @@ void Put_text(int column, int row, const std::string& text) {
   if (row < 1 || row > Video.Rows) return;
   for (std::size_t i = 0; i < text.size(); ++i) {
     int c = column + static_cast<int>(i);
-    if (c >= 1 && c <= VideoColumns) Video.at(c, row) = Cell{static_cast<uint8_t>(text[i]), TextAttr};
+    if (c >= 1 && c <= VideoColumns) Video.at(c, row) = Cp437_cell(static_cast<uint8_t>(text[i]), TextAttr);
   }
 }
 

@@ -37,7 +37,7 @@ bool Have(const std::string& program) {
 // The characters of a screen from column, row on, length cells long.
 std::string Cells(const VideoMemory& screen, int column, int row, std::size_t length) {
   std::string text;
-  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(screen.at(column + static_cast<int>(i), row).Char);
+  for (std::size_t i = 0; i < length; ++i) text += Cp437_byte(screen.at(column + static_cast<int>(i), row).Char);
   return text;
 }
 
@@ -188,7 +188,7 @@ TEST_F(PacketImport, AnswerDecidesWhetherTheDownloadIsStored) {
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(Cells(asked->Screen, 19, 10, 37), "File: MYBBS.QWK Size: 11 bytes.      ");
     EXPECT_EQ(Cells(asked->Screen, 19, 11, 30), "Handle as a new packet (y/n)? ");
-    EXPECT_EQ(asked->Screen.at(63, 10).Char, Vertical);
+    EXPECT_EQ(asked->Screen.at(63, 10).Char, Cp437Glyphs[Vertical]);
     EXPECT_TRUE(keys.script_done());
     EXPECT_EQ(Current_directory(), home.path());
     EXPECT_EQ(File_is_regular(download("MYBBS.QWK")), !c.Stored) << c.Key;
@@ -361,8 +361,8 @@ TEST_F(PacketImport, UnpackingEmptiesTempDirAndNeedsFilesToComeOut) {
     if (c.Unpacked) expected = {"000.ndx", "control.dat", "messages.dat"};
     EXPECT_EQ(Names_in(Config.TempDir.str()), expected) << c.What;
     EXPECT_EQ(Cells(Video, 30, 9, 21), "Unpacking MYBBS.000..");
-    EXPECT_EQ(Video.at(25, 9).Char, Vertical);
-    EXPECT_EQ(Video.at(55, 9).Char, Vertical);
+    EXPECT_EQ(Video.at(25, 9).Char, Cp437Glyphs[Vertical]);
+    EXPECT_EQ(Video.at(55, 9).Char, Cp437Glyphs[Vertical]);
     EXPECT_EQ(Current_directory(), home.path());
   }
 }

@@ -231,3 +231,55 @@ TEST(TerminalBackend, NoTerminalAtAllIsOneClearLine) {
             "zantrel: no terminal: standard output is not one and /dev/tty cannot be opened (No such device or "
             "address); start zantrel in a terminal\n");
 }
+
+namespace {
+
+// What the terminal receives for one screen whose first row holds the
+// characters of `row`, in a child started in the locale `locale`.
+std::string Shown_in_locale(const char* locale, const std::u32string& row) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return "forkpty failed";
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", locale, 1);
+    VideoMemory screen{};
+    screen.Rows = 25;
+    for (int r = 1; r <= 25; ++r)
+      for (int column = 1; column <= VideoColumns; ++column) screen.at(column, r) = Cell{U'.', 0x07};
+    for (std::size_t i = 0; i < row.size(); ++i) screen.at(static_cast<int>(i) + 1, 1) = Cell{row[i], 0x07};
+    TerminalBackend terminal;
+    terminal.start_screen(25);
+    terminal.present(screen);
+    terminal.stop_screen();
+    _exit(0);
+  }
+  std::string shown;
+  char buffer[65536];
+  for (pollfd fd{master, POLLIN, 0}; poll(&fd, 1, 10000) > 0;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return shown;
+}
+
+}  // namespace
+
+// A UTF-8 terminal gets every character as it is; another falls back to the
+// CP437 glyph nearest to it, as the screen always looked there.
+TEST(TerminalBackend, CharactersGoOutAsThemselvesInAUtf8Locale) {
+  const std::u32string row = U"\u20AC5 \u201Cq\u201D \u2014 \u041F\u0440\u0438 \u00F1 \u2502";
+  std::string utf8 = Shown_in_locale("C.UTF-8", row);
+  EXPECT_NE(utf8.find("\u20AC5 \u201Cq\u201D \u2014 \u041F\u0440\u0438 \u00F1 \u2502"), std::string::npos) << utf8;
+
+  std::string plain = Shown_in_locale("C", row);
+  EXPECT_NE(plain.find("?5 \"q\" - ??? \u00F1 \u2502"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\u20AC"), std::string::npos);
+}

@@ -25,7 +25,7 @@ constexpr uint8_t Bg = 1, Fg = 7, Highlight = 14;
 // The CP437 bytes of columns from..to of a row.
 std::string Cells(const VideoMemory& s, int row, int from, int to) {
   std::string text;
-  for (int column = from; column <= to; ++column) text += static_cast<char>(s.at(column, row).Char);
+  for (int column = from; column <= to; ++column) text += Cp437_byte(s.at(column, row).Char);
   return text;
 }
 
@@ -194,11 +194,11 @@ TEST_F(ListFixture, WindowFrameAndTitle) {
   const VideoMemory& full = backend.snapshot("full")->Screen;
 
   for (const VideoMemory* s : {&jump, &full}) {
-    EXPECT_EQ(s->at(Left, Top).Char, 0xDA);
-    EXPECT_EQ(s->at(Left + 60, Top).Char, 0xBF);
-    EXPECT_EQ(s->at(Left, Top + 16).Char, 0xC0);
-    EXPECT_EQ(s->at(Left + 60, Top + 16).Char, 0xD9);
-    EXPECT_EQ(s->at(Left, Top + 15).Char, 0xB3);
+    EXPECT_EQ(s->at(Left, Top).Char, Cp437Glyphs[0xDA]);
+    EXPECT_EQ(s->at(Left + 60, Top).Char, Cp437Glyphs[0xBF]);
+    EXPECT_EQ(s->at(Left, Top + 16).Char, Cp437Glyphs[0xC0]);
+    EXPECT_EQ(s->at(Left + 60, Top + 16).Char, Cp437Glyphs[0xD9]);
+    EXPECT_EQ(s->at(Left, Top + 15).Char, Cp437Glyphs[0xB3]);
     EXPECT_EQ(s->at(Left + 60, Top + 1).Attr, Bg << 4 | Fg);
   }
   EXPECT_EQ(Cells(jump, Top, Left + 1, Left + 59), std::string(59, '\xC4'));
@@ -329,8 +329,8 @@ TEST(AreaKey, OpensUnderTheHeaderAtTheCurrentConference) {
   run.keys().type("<Esc>");
   run.start();
   const VideoMemory& s = run.snapshot("list");
-  EXPECT_EQ(s.at(5, 6).Char, 0xDA);
-  EXPECT_EQ(s.at(65, 22).Char, 0xD9);
+  EXPECT_EQ(s.at(5, 6).Char, Cp437Glyphs[0xDA]);
+  EXPECT_EQ(s.at(65, 22).Char, Cp437Glyphs[0xD9]);
   EXPECT_EQ(Cells(s, 7, 8, 20), "#  0 Main    ");
   EXPECT_EQ(Cells(s, 8, 8, 22), "#  2 Modems    ");
   EXPECT_EQ(Cells(s, 8, 57, 59), "2  ");

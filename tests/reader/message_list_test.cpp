@@ -136,7 +136,7 @@ TEST(MessageList, StatusColumnAndStyles) {
     run.keys().snap("list");
     run.start();
     std::string line;
-    for (int column = 3; column <= 79; ++column) line += static_cast<char>(run.snapshot("list").at(column, c.Row).Char);
+    for (int column = 3; column <= 79; ++column) line += Cp437_byte(run.snapshot("list").at(column, c.Row).Char);
     std::string expected = c.Line;
     expected.resize(77, ' ');
     EXPECT_EQ(line, expected) << int{c.Status} << " " << int{c.Style} << " " << c.Row;

@@ -24,7 +24,7 @@ constexpr uint8_t HeaderAttr = 0x1F, NormalAttr = 0x07, QuoteAttr = 0x0E;
 // The 80 characters of a row, as CP437 bytes.
 std::string Row(int row) {
   std::string s;
-  for (int column = 1; column <= 80; ++column) s += static_cast<char>(Video.at(column, row).Char);
+  for (int column = 1; column <= 80; ++column) s += Cp437_byte(Video.at(column, row).Char);
   return s;
 }
 
@@ -192,14 +192,14 @@ TEST_F(ScreenTest, ThirdRowBookmarks) {
 
 TEST_F(ScreenTest, HeaderRowsFillTheirColoursOverAnOldScreen) {
   for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column) Video.at(column, row) = Cell{0xB1, 0x70};
+    for (int column = 1; column <= 80; ++column) Video.at(column, row) = Cp437_cell(0xB1, 0x70);
   StatusText = "Status here";
   Draw_header();
   EXPECT_EQ(Row(4), Pad(" Subject: Hello", 80));
   for (int row = 1; row <= 4; ++row)
     for (int column = 1; column <= 80; ++column) {
       ASSERT_EQ(Video.at(column, row).Attr, HeaderAttr) << column << "," << row;
-      ASSERT_NE(Video.at(column, row).Char, 0xB1) << column << "," << row;
+      ASSERT_NE(Video.at(column, row).Char, Cp437Glyphs[0xB1]) << column << "," << row;
     }
   EXPECT_EQ(Row(25), Pad("Status here", 80));
   EXPECT_EQ(Video.at(1, 25).Attr, 0x30);
@@ -221,7 +221,7 @@ TEST_F(ScreenTest, OverlongSecondRowIsCutAtItsEnd) {
 
 TEST_F(ScreenTest, TextAreaShortMessageAndScrolledToTheEnd) {
   for (int row = 5; row <= 24; ++row)
-    for (int column = 1; column <= 80; ++column) Video.at(column, row) = Cell{0xB1, 0x70};
+    for (int column = 1; column <= 80; ++column) Video.at(column, row) = Cp437_cell(0xB1, 0x70);
   Set_text({"one", "> two", "three"});
   Clear_text_tail();
   Draw_text();

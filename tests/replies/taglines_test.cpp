@@ -26,7 +26,7 @@ const std::string LongLine = "Long " + std::string(80, 'x') + " @VER@";
 // The CP437 bytes of columns from..to of a row.
 std::string Cells(const VideoMemory& s, int row, int from, int to) {
   std::string text;
-  for (int column = from; column <= to; ++column) text += static_cast<char>(s.at(column, row).Char);
+  for (int column = from; column <= to; ++column) text += Cp437_byte(s.at(column, row).Char);
   return text;
 }
 

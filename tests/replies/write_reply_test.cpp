@@ -105,7 +105,7 @@ struct ComposeRun {
 // The CP437 bytes of `count` cells from (column, row).
 std::string Cells(const VideoMemory& s, int column, int row, int count) {
   std::string text;
-  for (int c = column; c < column + count; ++c) text += static_cast<char>(s.at(c, row).Char);
+  for (int c = column; c < column + count; ++c) text += Cp437_byte(s.at(c, row).Char);
   return text;
 }
 

@@ -47,7 +47,7 @@ struct SetupRun : ReaderRun {
 // count characters of a screen row from column, as CP437 bytes.
 std::string Cells(const VideoMemory& screen, int row, int column, int count) {
   std::string text;
-  for (int c = column; c < column + count && c <= 80; ++c) text += static_cast<char>(screen.at(c, row).Char);
+  for (int c = column; c < column + count && c <= 80; ++c) text += Cp437_byte(screen.at(c, row).Char);
   return text;
 }
 

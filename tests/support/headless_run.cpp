@@ -38,10 +38,11 @@ const VideoMemory& HeadlessRun::snapshot(const std::string& name) const {
 }
 
 std::string Screen_row(const VideoMemory& screen, int row) {
-  std::string bytes;
-  for (int column = 1; column <= VideoColumns; ++column) bytes += static_cast<char>(screen.at(column, row).Char);
-  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
-  return Cp437_to_utf8(bytes);
+  int end = VideoColumns;
+  while (end > 0 && screen.at(end, row).Char == ' ') --end;
+  std::string text;
+  for (int column = 1; column <= end; ++column) Append_utf8(text, screen.at(column, row).Char);
+  return text;
 }
 
 std::string Screen_text(const VideoMemory& screen) {

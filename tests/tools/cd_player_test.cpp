@@ -30,7 +30,7 @@ std::string Row(const VideoMemory& screen, int row) { return Screen_row(screen, 
 // The characters from column 22 of a row, where the player writes its lines.
 std::string Line(const VideoMemory& screen, int row, int length) {
   std::string text;
-  for (int c = 22; c < 22 + length; ++c) text += static_cast<char>(screen.at(c, row).Char);
+  for (int c = 22; c < 22 + length; ++c) text += Cp437_byte(screen.at(c, row).Char);
   return text;
 }
 

@@ -40,7 +40,7 @@ std::string Pad(const std::string& text, std::size_t n) { return text + std::str
 // `count` cells of a row from `column`, as the CP437 bytes they hold.
 std::string Cells(const VideoMemory& s, int row, int column, int count) {
   std::string bytes;
-  for (int c = column; c < column + count; ++c) bytes += static_cast<char>(s.at(c, row).Char);
+  for (int c = column; c < column + count; ++c) bytes += Cp437_byte(s.at(c, row).Char);
   return bytes;
 }
 

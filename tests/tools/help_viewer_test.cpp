@@ -109,7 +109,7 @@ std::string Window_row(const std::string& text) {
 // Columns 4 to 77 of a row: the help window with its frame.
 std::string Help_row(const VideoMemory& s, int row) {
   std::string bytes;
-  for (int column = 4; column <= 77; ++column) bytes += static_cast<char>(s.at(column, row).Char);
+  for (int column = 4; column <= 77; ++column) bytes += Cp437_byte(s.at(column, row).Char);
   return Cp437_to_utf8(bytes);
 }
 

@@ -14,7 +14,7 @@ namespace {
 // Columns 12 to 69 of a row, trailing blanks cut.
 std::string Inside(const VideoMemory& s, int row) {
   std::string text;
-  for (int c = 12; c <= 69; ++c) text += static_cast<char>(s.at(c, row).Char);
+  for (int c = 12; c <= 69; ++c) text += Cp437_byte(s.at(c, row).Char);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

@@ -18,7 +18,7 @@ PacketBuilder Packet_from(const std::vector<std::pair<std::string, std::string>>
 // Columns 22 to 58 of a row, trailing blanks cut.
 std::string Inside(const VideoMemory& s, int row) {
   std::string text;
-  for (int c = 22; c <= 58; ++c) text += static_cast<char>(s.at(c, row).Char);
+  for (int c = 22; c <= 58; ++c) text += Cp437_byte(s.at(c, row).Char);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

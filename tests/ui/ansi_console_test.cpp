@@ -28,7 +28,7 @@ struct ConsoleFixture : ::testing::Test {
   }
   std::string Text(int row, int from, int count) {
     std::string text;
-    for (int c = from; c < from + count; ++c) text += static_cast<char>(Video.at(c, row).Char);
+    for (int c = from; c < from + count; ++c) text += Cp437_byte(Video.at(c, row).Char);
     return text;
   }
   uint8_t Attr(int column, int row) { return Video.at(column, row).Attr; }

@@ -76,7 +76,7 @@ struct BrowserFixture : ::testing::Test {
   // The 41 cells of browser row i (0-based).
   std::string Row(const VideoMemory& s, int i) {
     std::string bytes;
-    for (int c = 20; c < 61; ++c) bytes += static_cast<char>(s.at(c, 5 + i).Char);
+    for (int c = 20; c < 61; ++c) bytes += Cp437_byte(s.at(c, 5 + i).Char);
     return bytes;
   }
 };
