@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "state/config_record.h"
 #include "support/home_setup.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   std::string program = argc > 1 ? argv[1] : ZANTREL_PROGRAM;
   int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
   TempDir home;
-  Prepare_home(home.path());
+  // The unzip command line, so that a program without its own unpacker
+  // opens the packet too: what is measured is the reader's idle.
+  Prepare_home(home.path(), [] { Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"; });
   PacketBuilder packet;
   packet.bbs("Idle BBS", "IDLE").user("JOHN SMITH").conference(0, "Main");
   TestMessage message;

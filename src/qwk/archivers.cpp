@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -159,7 +158,6 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
   // The archiver sees the names exactly, so they are found here whatever their case.
   std::string target = Resolve_path(destination);
 
-  const int64_t before = Bytes_below(target);
   const int64_t room = Free_bytes(target) - UnpackDiskReserve;
   const int64_t limit = std::min(UnpackMaxBytes, room);
   // Unpacking can take long: the user sees the window drawn for it.
@@ -174,6 +172,7 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
     Remove_strange_entries(target);
     return UnpackResult::Unpacked;
   }
+  const int64_t before = Bytes_below(target);
   int status = Run_bounded(command + " " + Shell_quote(Resolve_path(archive)) + " " +
                                Shell_quote(With_slash(target)) + NulRedirect,
                            limit, [&] { return limit - (Bytes_below(target) - before); });

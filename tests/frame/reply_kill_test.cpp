@@ -315,3 +315,47 @@ TEST(ReplyKill, AKillAtAnyStepOfWritingAReplyLeavesAWholeReplyOrNone) {
   EXPECT_GT(step - whole_ones, 1);
   Reply_clock = clock_before;
 }
+
+// The program's own packer killed at any step from the moment the message
+// file is ready: the replies are sent whole in the upload directory, or kept
+// and sent by the next Alt-R, never lost.
+TEST(ReplyKill, AKillWhileTheBuiltInPackerPacksLosesNoReply) {
+  Home h;
+  h.Two_saved_replies();
+  auto file = [&](const std::string& name) { return h.file(name); };
+  const std::string stored = file("stored");
+  fs::create_directories(stored);
+  h.Snapshot_reply_set(stored);
+  h.Settings("internal", "internal", file("bin/edit"));
+  TempDir flags;
+  const std::string kept = flags.file("home");
+  fs::copy(h.home.path(), kept, fs::copy_options::recursive);
+  const std::string ready = file("REPWORK/.packing/MYBBS.msg");
+
+  int killed = 0;
+  for (int kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE(kill_at);
+    fs::remove_all(h.home.path());
+    fs::copy(kept, h.home.path(), fs::copy_options::recursive);
+    ChildEnd end = Run_in_child_killed_at(
+        h.home.path(), [&](HeadlessRun& run) { run.keys().type("<Enter><A-r>"); }, ready, kill_at);
+    HeadlessRun run(h.home.path());
+    if (fs::exists(file("upload/MYBBS.rep"))) {
+      run.keys().type("<Esc>");
+    } else {
+      bool stranded = false;
+      for (const auto& entry : fs::directory_iterator(file("REPWORK")))
+        stranded = stranded || entry.path().filename().string().front() != '.';
+      if (stranded) run.keys().type("<Enter><Enter>1");  // the crash notice, the recommended answer
+      else run.keys().type("<Enter>");
+      run.keys().type("<A-r><A-x><Esc>");
+    }
+    EXPECT_EQ(run.start(), 0);
+    Expect_same_replies(file("upload/MYBBS.rep"), "MYBBS", stored);
+    EXPECT_TRUE(fs::is_empty(file("REPWORK")));
+    if (!end.Killed) break;  // the run got past Alt-R and ended by itself
+    ++killed;
+    ASSERT_LT(kill_at, 2000);
+  }
+  EXPECT_GT(killed, 2);
+}
