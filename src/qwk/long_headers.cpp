@@ -1,5 +1,6 @@
 #include "qwk/long_headers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -55,14 +56,38 @@ bool Key_is(std::string_view key, std::string_view name) {
   return true;
 }
 
-void Take(LongHeader& header, std::string_view key, std::string_view value) {
-  auto field = [&] { return std::string(value.substr(0, MaxFieldBytes)); };
-  if (Key_is(key, "SUBJECT")) header.Subject = field();
-  else if (Key_is(key, "TO")) header.To = field();
-  else if (Key_is(key, "SENDER")) header.From = field();
-  else if (Key_is(key, "FROM") && header.From.empty()) header.From = field();
-  else if (Key_is(key, "UTF8")) header.Utf8 = Yes(value) ? 1 : 0;
-  else if (Key_is(key, "X-FTN-CHRS") || Key_is(key, "CHRS")) header.Chrs = Upper(value.substr(0, value.find(' ')));
+// The keys a section has given: a key's first line is the one that counts.
+enum Seen : uint16_t { SeenSubject = 1, SeenTo = 2, SeenSender = 4, SeenFrom = 8, SeenUtf8 = 16, SeenChrs = 32 };
+
+// The field a key line fills, or nullptr when the key is not read or the
+// section has had it already: messages that crossed hubs carry later
+// copies of keys, and the first is the message's own.
+std::string* Take(LongHeader& header, uint16_t& seen, std::string_view key, std::string_view value) {
+  auto first = [&](Seen bit) {
+    if (seen & bit) return false;
+    seen = static_cast<uint16_t>(seen | bit);
+    return true;
+  };
+  auto field = [&](std::string& to) {
+    to = std::string(value.substr(0, MaxFieldBytes));
+    return &to;
+  };
+  if (Key_is(key, "SUBJECT")) return first(SeenSubject) ? field(header.Subject) : nullptr;
+  if (Key_is(key, "TO")) return first(SeenTo) ? field(header.To) : nullptr;
+  // Sender is the author; a From key stands in only where there is none.
+  if (Key_is(key, "SENDER")) return first(SeenSender) ? field(header.From) : nullptr;
+  if (Key_is(key, "FROM")) return first(SeenFrom) && !(seen & SeenSender) ? field(header.From) : nullptr;
+  if (Key_is(key, "UTF8") && first(SeenUtf8)) header.Utf8 = Yes(value) ? 1 : 0;
+  else if ((Key_is(key, "X-FTN-CHRS") || Key_is(key, "CHRS")) && first(SeenChrs))
+    header.Chrs = Upper(value.substr(0, value.find(' ')));
+  return nullptr;
+}
+
+// A folded line goes on with the value of the key line before it.
+void Unfold(std::string& value, std::string_view more) {
+  if (more.empty() || value.size() >= MaxFieldBytes) return;
+  value += ' ';
+  value.append(more.substr(0, MaxFieldBytes - std::min(MaxFieldBytes, value.size())));
 }
 
 std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
@@ -76,20 +101,31 @@ void Parse_long_headers(std::string_view file) { LongHeaders = Parsed_long_heade
 std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view file) {
   std::unordered_map<int32_t, LongHeader> headers;
   LongHeader* section = nullptr;
+  uint16_t seen = 0;
+  std::string* folding = nullptr;  // the value a folded line would go on with
   while (!file.empty()) {
     std::size_t end = file.find('\n');
-    std::string_view line = Trimmed(file.substr(0, end));
+    std::string_view raw = file.substr(0, end);
     file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
+    std::string_view line = Trimmed(raw);
+    if (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) {
+      if (folding) Unfold(*folding, line);
+      continue;
+    }
+    folding = nullptr;
+    if (line == "!eof") break;
+    if (!line.empty() && line.front() == ';') continue;
     if (!line.empty() && line.front() == '[') {
+      // A second section of the same name is a stranger's: the first counts.
       std::optional<int32_t> block = Section_block(line);
-      section = block ? &headers[*block] : nullptr;
-      if (section) *section = LongHeader{};
+      section = block && headers.count(*block) == 0 ? &headers[*block] : nullptr;
+      seen = 0;
       continue;
     }
     if (!section) continue;
     std::size_t split = line.find_first_of(":=");
     if (split == std::string_view::npos || split == 0) continue;
-    Take(*section, Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)));
+    folding = Take(*section, seen, Trimmed(line.substr(0, split)), Trimmed(line.substr(split + 1)));
   }
   return headers;
 }

@@ -57,3 +57,48 @@ TEST(LongHeaders, TextsComeIntoCp437LineByLine) {
   };
   for (const auto& c : cases) EXPECT_EQ(Text_in_cp437(c.Text, c.Charset), c.Cp437) << c.Name;
 }
+
+// HEADERS.DAT as a BBS writes it: keys repeated by the hubs a message
+// crossed and by copied mail headers, folded lines, both separators.
+TEST(LongHeaders, FirstOfRepeatedKeysFoldedLinesAndBothSeparators) {
+  Parse_long_headers(
+      "; written by the BBS\n"
+      "[80]\n"
+      "Utf8 = false\n"
+      "WhenImported: 20260101120000-0800  41e0\n"
+      "WhenImported: 20260101110000-0500  412c\n"
+      "Sender: Jane Listmember\n"
+      "Subject = A subject that goes on\r\n"
+      "\tover a second line\r\n"
+      "  and a third\n"
+      "To: All\n"
+      "Sender: mailing-list@lists.example.org\n"
+      "Subject: a forwarded copy\n"
+      "Utf8 = true\n"
+      "DKIM-Signature: v=1; a=rsa-sha256;\r\n"
+      "\tTo: not a key\r\n"
+      "Conference: 2001\n"
+      "\n"
+      "[180]\n"
+      "From = Only From\n"
+      "Sender = The Sender\n"
+      "From: a later From\n"
+      "[80]\n"
+      "Subject: a second section of the same name\n"
+      "[280]\n"
+      "Subject: the last section\n"
+      "!eof\n"
+      "[380]\n"
+      "Subject: after the end\n");
+  const LongHeader* first = Long_header(2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->From, "Jane Listmember");
+  EXPECT_EQ(first->Subject, "A subject that goes on over a second line and a third");
+  EXPECT_EQ(first->To, "All");
+  EXPECT_EQ(Charset_of(first), TextCharset::Cp437);
+  ASSERT_NE(Long_header(4), nullptr);
+  EXPECT_EQ(Long_header(4)->From, "The Sender");
+  ASSERT_NE(Long_header(6), nullptr);
+  EXPECT_EQ(Long_header(6)->Subject, "the last section");
+  EXPECT_EQ(Long_header(8), nullptr);
+}

@@ -47,6 +47,24 @@ TEST(LongHeadersScreen, FieldsWholeAndTextsInTheirLetters) {
   EXPECT_EQ(Screen_row(run.snapshot("mislabelled"), 5), "señor");  // CP437 bytes, whatever the tag
 }
 
+// A mailing-list message: the author's Sender line comes first, the list's
+// own, copied from the mail headers, later; the subject is folded.
+TEST(LongHeadersScreen, MailingListMessageShowsItsAuthor) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "Jane Listmember", .To = "All", .Subject = "Release notes for the ne", .Text = "hello"});
+  p.raw_file("HEADERS.DAT",
+             "[80]\nUtf8 = false\nSender: Jane Listmember\nSubject: Release notes for the next\r\n"
+             " version\r\nTo: All\nSender: announce@lists.example.org\nConference: 0\n");
+  ReaderRun run(p);
+  run.keys().snap("shown");
+  run.start();
+  const VideoMemory& shown = run.snapshot("shown");
+  EXPECT_EQ(Screen_row(shown, 3).substr(0, 23), " JANE LISTMEMBER => ALL");
+  EXPECT_EQ(Screen_row(shown, 3).find("ANNOUNCE"), std::string::npos);
+  EXPECT_EQ(Screen_row(shown, 4), " Subject: Release notes for the next version");
+}
+
 // Search, sorting and the statistics see the long fields as the reader shows them.
 TEST(LongHeadersScreen, SearchAndSortTakeTheLongFields) {
   PacketBuilder p;
