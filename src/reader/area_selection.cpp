@@ -4,6 +4,7 @@
 // counted from 0. Message counts come from the packet model by number.
 #include "reader/area_selection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,22 +39,31 @@ std::string Padded(std::string s, std::size_t width) {
   return s;
 }
 
-void Draw_line(int left, int row, const Conference& entry, bool highlighted) {
+// The numbers take 3 columns, or as many as the longest of the list needs,
+// the names standing one blank after them.
+int Number_width(const std::vector<Conference>& entries) {
+  std::size_t width = 3;
+  for (const Conference& entry : entries) width = std::max(width, std::to_string(entry.Number).size());
+  return static_cast<int>(width);
+}
+
+void Draw_line(int left, int row, const Conference& entry, bool highlighted, int number_width) {
   Text_color(highlighted ? Config.WindowHighlight : Config.WindowFg);
-  // Padded to the name's column so a four-digit number leaves no digit
+  // Padded to the name's column so a longer number leaves no digit
   // behind when a shorter one takes its line.
-  Write_at(left + 3, row, Padded("#" + Right_aligned(entry.Number, 3), 5));
-  Write_at(left + 8, row, Padded(entry.Name.str(), NameWidth));
+  const std::size_t width = static_cast<std::size_t>(number_width);
+  Write_at(left + 3, row, Padded("#" + Right_aligned(entry.Number, width), width + 2));
+  Write_at(left + 5 + number_width, row, Padded(entry.Name.str(), NameWidth));
   Write_at(left + 52, row, std::to_string(Message_count(entry.Number)) + "  ");
 }
 
 // The page always has lines entries to show: lines is at most the count
 // and first at most count - lines.
 void Draw_page(int left, int top, const std::vector<Conference>& entries, int cursor, int first,
-               int lines) {
+               int lines, int number_width) {
   Wait_retrace();
   for (int k = 0; k < lines; ++k) {
-    Draw_line(left, top + 1 + k, entries[static_cast<std::size_t>(first + k)], first + k == cursor);
+    Draw_line(left, top + 1 + k, entries[static_cast<std::size_t>(first + k)], first + k == cursor, number_width);
   }
 }
 
@@ -75,10 +85,12 @@ int Run_list(int left, int top, const std::vector<Conference>& entries, int high
   }
 
   Draw_window(left, top, left + WindowWidth, top + WindowHeight, Config.WindowBg, Config.WindowFg, title);
-  Draw_page(left, top, entries, cursor, first, lines);
+  const int number_width = Number_width(entries);
+  Draw_page(left, top, entries, cursor, first, lines, number_width);
   for (;;) {
     uint8_t key = Read_key();
-    if (List_key(cursor, row, first, count, lines, key) != 0) Draw_page(left, top, entries, cursor, first, lines);
+    if (List_key(cursor, row, first, count, lines, key) != 0)
+      Draw_page(left, top, entries, cursor, first, lines, number_width);
     if (key == Key::Esc) return -1;
     // An empty list has nothing to choose: Enter cancels.
     if (key == Key::Enter) return count > 0 ? entries[static_cast<std::size_t>(cursor)].Number : -1;

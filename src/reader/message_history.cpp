@@ -25,8 +25,10 @@ void Draw_rows(const std::array<PersonalEntry, Rows>& entries, int highlight) {
       continue;
     }
     const PersonalEntry& e = entries[static_cast<std::size_t>(k)];
-    Write_at(4, row, std::to_string(index + 1) + " (" + std::to_string(e.Conference) + " " +
-                         Conference_name(e.Conference).substr(0, 11) + ")");
+    // Cut to end before the names at column 25, however long the numbers.
+    std::string first = std::to_string(index + 1) + " (" + std::to_string(e.Conference) + " " +
+                        Conference_name(e.Conference).substr(0, 11);
+    Write_at(4, row, first.substr(0, 19) + ")");
     Write_at(25, row, (e.From.str() + " => " + e.To.str()).substr(0, 30));
     Write_at(56, row, "S: " + e.Subject.str().substr(0, 18));
   }

@@ -69,10 +69,12 @@ std::string Style_1(const ShortInfo& info, const ListFields& f, bool status) {
 
 std::string Style_2(const ShortInfo& info, const ListFields& f, bool status) {
   std::string line(79, ' ');
-  Insert_field(line, 1, "(" + std::to_string(info.Conference) + (info.Conference < 100 ? " " : "") + "#" +
-                            std::to_string(info.Number) + ")");
+  std::string first = "(" + std::to_string(info.Conference) + (info.Conference < 100 ? " " : "") + "#" +
+                      std::to_string(info.Number);
+  Insert_field(line, 1, first.substr(0, 10) + ")");
   Insert_field(line, 13, (f.From + " => " + f.To).substr(0, status ? 33 : 35));
-  Insert_field(line, status ? 47 : 49, "S: " + f.Subject);
+  // With the bookmarks the subject ends before them, at column 75.
+  Insert_field(line, status ? 47 : 49, ("S: " + f.Subject).substr(0, status ? 28 : std::string::npos));
   return line;
 }
 

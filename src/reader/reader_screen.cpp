@@ -107,8 +107,10 @@ void Draw_header() {
   // belongs to the header bar.
   for (int row = 1; row <= HeaderRows; ++row) Video.at(LastColumn, row) = Cell{' ', TextAttr};
 
+  // A long BBS name is cut so a blank still parts it from "msg" at column 33.
+  constexpr std::size_t BbsNameRoom = 28;
   Goto_xy(1, 1);
-  Header_write(" @ " + Packet.BbsName.str());
+  Header_write(" @ " + Packet.BbsName.str().substr(0, BbsNameRoom));
   if (Where_x() > 32)
     Goto_xy(33, 1);
   else
@@ -120,17 +122,24 @@ void Draw_header() {
   Draw_percent();
   Header_colors();
 
+  // A long area name is cut so the fields after it stay on the row.
+  const std::string conference = " (" + std::to_string(view.Header.Conference) + ") ";
+  const std::string rest = "  #" + view.Number.str() + "   " + view.Date.str() + "  " + view.Time.str() + "   (" +
+                           view.Reference.str() + ")  " + Status_text(view.Header.Status);
+  const int area_room = LastColumn - 1 - static_cast<int>(conference.size() + rest.size());
   Goto_xy(1, 2);
-  Header_write(" (" + std::to_string(view.Header.Conference) + ") " + view.AreaName.str() + "  #" + view.Number.str() +
-               "   " + view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
-               Status_text(view.Header.Status));
+  Header_write(conference + view.AreaName.str().substr(0, static_cast<std::size_t>(std::max(area_room, 0))) + rest);
   Fill_to(LastColumn);
 
-  // Long names are cut to stay clear of the flags from column 60.
+  // Long names are cut to stay clear of the flags from column 60, when
+  // there is a flag to show; without one they take the row.
   std::string from = view.ShownFrom.empty() ? view.From.str() : view.ShownFrom.str();
   std::string to = view.ShownTo.empty() ? view.To.str() : view.ShownTo.str();
+  const uint8_t flags = Current_flags();
+  const bool read_shown = (flags & FlagRead) && Config.ShowReadBookmark == 1;
+  const bool flag_shown = read_shown || (flags & (FlagReplied | FlagMarked));
   constexpr std::size_t NamesRoom = 58 - 5;
-  if (from.size() + to.size() > NamesRoom) {
+  if (flag_shown && from.size() + to.size() > NamesRoom) {
     std::size_t half = NamesRoom / 2;
     if (from.size() > half && to.size() > half) {
       from.resize(half);
@@ -144,8 +153,7 @@ void Draw_header() {
   Goto_xy(1, 3);
   Header_write(" " + from + " => " + to);
   Fill_to(LastColumn);
-  uint8_t flags = Current_flags();
-  if ((flags & FlagRead) && Config.ShowReadBookmark == 1) {
+  if (read_shown) {
     Goto_xy(60, 3);
     Header_write("Read");
   }

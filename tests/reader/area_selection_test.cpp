@@ -32,9 +32,12 @@ std::string Cells(const VideoMemory& s, int row, int from, int to) {
 // What a page line shows from "#" to the end of the count's two blanks.
 std::string Line(const VideoMemory& s, int k) { return Cells(s, Top + k, Left + 3, Left + 58); }
 
-std::string Expected_line(const std::string& number, const std::string& name, const std::string& count) {
+// The name one blank after the numbers, which take 3 digits or as many as
+// the list's longest needs.
+std::string Expected_line(const std::string& number, const std::string& name, const std::string& count,
+                          std::size_t digits = 3) {
   std::string line = number;
-  line.resize(5, ' ');
+  line.resize(digits + 2, ' ');
   line += name;
   line.resize(5 + 40 + 4, ' ');
   line += count + "  ";
@@ -57,9 +60,10 @@ int Highlighted_line(const VideoMemory& s) {
   return found;
 }
 
-// The conference number at "#" on page line k, or -99999 for an empty line.
+// The conference number at "#" on page line k, or -99999 for an empty line;
+// up to five digits.
 int Number_on_line(const VideoMemory& s, int k) {
-  std::string field = Cells(s, Top + k, Left + 3, Left + 7);
+  std::string field = Cells(s, Top + k, Left + 3, Left + 9);
   if (field[0] != '#') return -99999;
   return std::stoi(field.substr(1));
 }
@@ -269,9 +273,10 @@ TEST_F(ListFixture, StrangeConferenceNumbers) {
   EXPECT_EQ(Run(false, 32767, "<Enter>"), 32767);
   const VideoMemory& full = Opened();
   EXPECT_EQ(Lines_drawn(full), 5);
-  EXPECT_EQ(Line(full, 1), Expected_line("# -5", "Negative", "0"));
-  EXPECT_EQ(Line(full, 2), Expected_line("#6000", "Too high", "0"));
-  EXPECT_EQ(Cells(full, Top + 3, Left + 3, Left + 7), "#3276");  // the name's column cuts it
+  // Five digits for 32767: every number takes them, the names after them.
+  EXPECT_EQ(Line(full, 1), Expected_line("#   -5", "Negative", "0", 5));
+  EXPECT_EQ(Line(full, 2), Expected_line("# 6000", "Too high", "0", 5));
+  EXPECT_EQ(Line(full, 3), Expected_line("#32767", "Highest", "0", 5));
   EXPECT_EQ(Highlighted_line(full), 3);
 
   backend.snap("jump");
@@ -288,8 +293,8 @@ TEST_F(ListFixture, FourDigitNumberLeavesNoDigitBehind) {
   backend.type("<End>");
   backend.snap("end");
   Run(false, 1234, "<Esc>");
-  EXPECT_EQ(Cells(Opened(), Top + 1, Left + 3, Left + 7), "#1234");
-  EXPECT_EQ(Cells(backend.snapshot("end")->Screen, Top + 1, Left + 3, Left + 7), "#  1 ");
+  EXPECT_EQ(Line(Opened(), 1), Expected_line("#1234", "Area", "0", 4));
+  EXPECT_EQ(Line(backend.snapshot("end")->Screen, 1), Expected_line("#   1", "Area", "0", 4));
 }
 
 TEST_F(ListFixture, EmptyJumpListCancelsOnEnter) {

@@ -6,6 +6,8 @@
 
 #include "qwk/message_sort.h"
 #include "reader/reader_state.h"
+#include "records/message_flags.h"
+#include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 
@@ -40,8 +42,8 @@ TEST(LongHeadersScreen, FieldsWholeAndTextsInTheirLetters) {
   run.start();
   const VideoMemory& first = run.snapshot("first");
   EXPECT_EQ(Screen_row(first, 4), " Subject: A subject much longer than twenty-five characters");
-  // Both names too long for the row before the flags: each keeps half of it.
-  EXPECT_EQ(Screen_row(first, 3), " ALEXANDRA LONGNAME-WHITFIE => ALL THE READERS OF THIS ECH");
+  // No flag to show: the names take the row.
+  EXPECT_EQ(Screen_row(first, 3), " ALEXANDRA LONGNAME-WHITFIELD => ALL THE READERS OF THIS ECHO");
   EXPECT_EQ(Screen_row(first, 5), "señor ?");
   EXPECT_EQ(Screen_row(run.snapshot("latin"), 5), "señor");
   EXPECT_EQ(Screen_row(run.snapshot("mislabelled"), 5), "señor");  // CP437 bytes, whatever the tag
@@ -63,6 +65,16 @@ TEST(LongHeadersScreen, MailingListMessageShowsItsAuthor) {
   EXPECT_EQ(Screen_row(shown, 3).substr(0, 23), " JANE LISTMEMBER => ALL");
   EXPECT_EQ(Screen_row(shown, 3).find("ANNOUNCE"), std::string::npos);
   EXPECT_EQ(Screen_row(shown, 4), " Subject: Release notes for the next version");
+}
+
+// With a flag to show, both names too long for the row before the flags
+// keep half of it each.
+TEST(LongHeadersScreen, LongNamesMakeRoomForTheFlags) {
+  ReaderRun run(Modern_packet());
+  MessageFlags[0] = FlagMarked;
+  run.start();
+  EXPECT_EQ(Screen_row(run.screen(), 3),
+            " ALEXANDRA LONGNAME-WHITFIE => ALL THE READERS OF THIS ECH" + std::string(14, ' ') + "Marked");
 }
 
 // Search, sorting and the statistics see the long fields as the reader shows them.
@@ -99,6 +111,19 @@ TEST(LongHeadersScreen, MessageListShowsTheLongNames) {
   run.start();
   EXPECT_NE(Screen_row(run.snapshot("layout 1"), 7).find("ALEXANDRA LONGNAME-WHITFIELD"), std::string::npos);
   EXPECT_NE(Screen_row(run.snapshot("layout 2"), 7).find("ALEXANDRA LONGNAME-WHITFIELD => A"), std::string::npos);
+}
+
+// With the bookmark column a long subject ends before it.
+TEST(LongHeadersScreen, MessageListSubjectStopsBeforeTheBookmarks) {
+  ReaderRun run(Modern_packet());
+  MessageFlags[0] = FlagMarked;
+  Config.ListShowBookmark = 1;
+  run.keys().type("l2");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  run.start();
+  const std::string row = Screen_row(run.snapshot("list"), 7);
+  EXPECT_NE(row.find("S: A subject much longer tha !"), std::string::npos) << row;
 }
 
 // A saved message carries the names and the subject as the header shows them.

@@ -123,9 +123,9 @@ TEST(MessageList, StatusColumnAndStyles) {
       {1, 1, 7, "#12 (5 Five)          A LONG NAME OF A WRITER => AN S: A subject of twenty ! "},
       {1, 1, 8, "#13 (5 Five)          SYSOP => ALL                  S: Second              \x0F" "R"},
       {0, 2, 7, "(5 #12)     A LONG NAME OF A WRITER => ANOTHER  S: A subject of twenty-five! "},
-      // The first field is 13 characters: its ")" goes behind the next field.
-      {0, 2, 9, "(123#1234567SYSOP => ALL)                       S: Third"},
-      {1, 2, 9, "(123#1234567SYSOP => ALL)                     S: Third"},
+      // The first field is cut to its place, so the names keep theirs.
+      {0, 2, 9, "(123#12345) SYSOP => ALL                        S: Third"},
+      {1, 2, 9, "(123#12345) SYSOP => ALL                      S: Third"},
   };
   for (const Case& c : cases) {
     ReaderRun run(p);

@@ -131,14 +131,16 @@ struct NameCase {
   std::string Start;  // columns 1-36
 };
 
+// A long name is cut so that a blank parts it from "msg".
 TEST_F(ScreenTest, BbsNameLeavesMsgAtColumn33) {
   const std::string forty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
   const NameCase cases[] = {
       {"Test BBS", Pad(" @ Test BBS", 32) + "msg "},
-      {forty, " @ " + forty.substr(0, 29) + "msg "},
-      {std::string(29, 'x'), " @ " + std::string(29, 'x') + "msg "},
-      {std::string(30, 'y'), " @ " + std::string(29, 'y') + "msg "},
-      {std::string(64, 'z'), " @ " + std::string(29, 'z') + "msg "},
+      {forty, " @ " + forty.substr(0, 28) + " msg "},
+      {std::string(28, 'w'), " @ " + std::string(28, 'w') + " msg "},
+      {std::string(29, 'x'), " @ " + std::string(28, 'x') + " msg "},
+      {std::string(30, 'y'), " @ " + std::string(28, 'y') + " msg "},
+      {std::string(64, 'z'), " @ " + std::string(28, 'z') + " msg "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -206,7 +208,8 @@ TEST_F(ScreenTest, HeaderRowsFillTheirColoursOverAnOldScreen) {
   EXPECT_EQ(Row(5), std::string(80, '\xB1'));  // the text area is not the header's
 }
 
-TEST_F(ScreenTest, OverlongSecondRowIsCutAtItsEnd) {
+// The area name gives way, so the fields after it stay on the row.
+TEST_F(ScreenTest, OverlongSecondRowCutsTheAreaName) {
   MessageViewData& v = Reader.MessageView;
   v.Header.Status = '+';
   v.Header.Conference = 4999;
@@ -214,8 +217,7 @@ TEST_F(ScreenTest, OverlongSecondRowIsCutAtItsEnd) {
   v.Number = "1234567";
   v.Reference = "65531";
   Draw_header();
-  std::string full = " (4999) " + std::string(31, 'A') + "  #1234567   02.01.99  12:00   (65531)  (private, unread)";
-  EXPECT_EQ(Row(2), full.substr(0, 79) + " ");
+  EXPECT_EQ(Row(2), " (4999) " + std::string(14, 'A') + "  #1234567   02.01.99  12:00   (65531)  (private, unread) ");
   EXPECT_EQ(Row(3).substr(0, 18), " ANN => JOHN SMITH");
 }
 
