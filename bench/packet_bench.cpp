@@ -574,7 +574,7 @@ int Measure_search() {
 
 constexpr int SpreadMessages = 50000;
 constexpr int SpreadConferences = 200;
-constexpr int SpreadRuns = 5;
+constexpr int SpreadRuns = 9;
 // Only the text of the 40th message from the end (in reading order) holds it.
 constexpr const char* NearEndText = "Zorro III busboard";
 // The conference "f" searches, from its first message: the middle one.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "qwk/packet_model.h"
+
 namespace {
 
 // Big enough that a walk over short messages reads rarely, small enough
@@ -210,6 +212,39 @@ bool MessagesFile::intact(std::string_view bytes) const {
 
 bool Read_message_header(MessagesFile& messages, int32_t block, QwkHeader& header) {
   return block >= 2 && messages.read(Header_offset(block), &header, sizeof header);
+}
+
+std::vector<uint16_t> Index_in_file_order(int32_t first, int32_t end) {
+  first = std::max(first, 0);
+  end = std::min<int32_t>(end, static_cast<int32_t>(Packet.MessageIndex.size()));
+  std::vector<uint16_t> order;
+  if (first >= end) return order;
+  const std::size_t n = static_cast<std::size_t>(end - first);
+  order.reserve(n);
+  auto block = [&](std::size_t k) { return Packet.MessageIndex[first + k].Block; };
+  bool ascending = true;
+  int32_t low = block(0), high = block(0);
+  for (std::size_t k = 1; k < n; ++k) {
+    ascending = ascending && block(k - 1) <= block(k);
+    low = std::min(low, block(k));
+    high = std::max(high, block(k));
+  }
+  if (ascending) {
+    for (std::size_t k = 0; k < n; ++k) order.push_back(static_cast<uint16_t>(first + k));
+    return order;
+  }
+  // A counting sort into as many stretches of the file as there are
+  // positions: one pass, where sorting would cost a good part of the walk.
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+  auto stretch = [&](std::size_t k) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(static_cast<int64_t>(block(k)) - low) * n / span);
+  };
+  std::vector<uint32_t> starts(n + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) ++starts[stretch(k) + 1];
+  for (std::size_t k = 1; k <= n; ++k) starts[k] += starts[k - 1];
+  order.resize(n);
+  for (std::size_t k = 0; k < n; ++k) order[starts[stretch(k)]++] = static_cast<uint16_t>(first + k);
+  return order;
 }
 
 MessagesMapHold::MessagesMapHold() { ++Holds; }

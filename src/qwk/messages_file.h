@@ -65,6 +65,13 @@ class MessagesFile {
 
 bool Read_message_header(MessagesFile& messages, int32_t block, QwkHeader& header);
 
+// MessageIndex positions first .. end - 1 in the order messages.dat holds
+// their headers, near enough for a walk to read the file forward: a packet
+// need not hold its messages in reading order. Positions of one stretch of
+// the file keep their reading order; a packet in reading order comes back
+// as it is.
+std::vector<uint16_t> Index_in_file_order(int32_t first, int32_t end);
+
 // While one lives, every MessagesFile of the same messages.dat shares one
 // map of it, so what one walk over the headers brought in stays for the
 // next: the reader holds one while a packet is open.

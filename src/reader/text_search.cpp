@@ -1,7 +1,8 @@
 // The search reads messages.dat one message at a time, header then text,
-// out of the map of the file (so a packet that does not hold its messages
-// in reading order costs no more), and looks at a term's first and last
-// characters, sixteen places at a time, before it compares the whole term.
+// out of the map of the file and forward through it (so a packet that does
+// not hold its messages in reading order costs no more), and looks at a
+// term's first and last characters, sixteen places at a time, before it
+// compares the whole term.
 // Only blanks and the E3h line end separate whole words. A text is searched
 // as the reader shows its letters: in CP437, and without the colour
 // sequences of ANSI colour, so a match lies in the text the reader wraps.
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/dos_files.h"
@@ -234,38 +237,9 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
   return Outcome::Match;
 }
 
-struct FilePlace {
-  int32_t Block;
-  int32_t Message;
-  int32_t FirstAfter;  // the first message in reading order among this place and the ones after it
-};
-
-// The places in the order messages.dat holds them, near enough: a counting
-// sort into as many stretches of the file as there are places, each
-// stretch in reading order. It takes one pass, where sorting a large packet
-// would cost a good part of the search itself.
-void Order_by_file(std::vector<FilePlace>& places, std::vector<FilePlace>& sorted) {
-  const std::size_t n = places.size();
-  if (n < 2) return;
-  const auto [low, high] = std::minmax_element(
-      places.begin(), places.end(), [](const FilePlace& a, const FilePlace& b) { return a.Block < b.Block; });
-  const int64_t first_block = low->Block;
-  const uint64_t span = static_cast<uint64_t>(high->Block - first_block) + 1;
-  auto stretch = [&](int32_t block) {
-    return static_cast<std::size_t>(static_cast<uint64_t>(block - first_block) * n / span);
-  };
-  std::vector<uint32_t> starts(n + 1, 0);
-  for (const FilePlace& place : places) ++starts[stretch(place.Block) + 1];
-  for (std::size_t k = 1; k <= n; ++k) starts[k] += starts[k - 1];
-  sorted.resize(n);
-  for (const FilePlace& place : places) sorted[starts[stretch(place.Block)]++] = place;
-  places.swap(sorted);
-}
-
-// The first run of messages the search looks at; each next run is twice as
-// long, so a match close by is found at once and a long search reads the
-// file in long forward sweeps.
-constexpr int32_t FirstRun = 512;
+// The messages the search looks at first, so that a match close by is
+// found at once; then it reads the rest of the file in one forward sweep.
+constexpr int32_t NearRun = 512;
 
 }  // namespace
 
@@ -277,32 +251,30 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
   // messages is searched in the order messages.dat holds them, and the run's
   // first match in reading order is the one found: the places after which
   // no earlier message is left are not looked at.
-  std::vector<FilePlace> places, sorted;
-  int64_t length = FirstRun;
-  for (int64_t from = std::max(first, 0); from < count; from += length, length *= 2) {
-    const int64_t to = std::min<int64_t>(count, from + length);
-    places.clear();
-    for (int64_t i = from; i < to; ++i) {
-      int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
-      if (block >= 2) places.push_back({block, static_cast<int32_t>(i), 0});
-    }
-    auto before = [](const FilePlace& a, const FilePlace& b) { return a.Block < b.Block; };
-    if (!std::is_sorted(places.begin(), places.end(), before)) Order_by_file(places, sorted);
-    int32_t lowest = count;
-    for (auto place = places.rbegin(); place != places.rend(); ++place)
-      place->FirstAfter = lowest = std::min(lowest, place->Message);
+  std::vector<uint16_t> first_after;
+  const int32_t start = std::max(first, 0);
+  const int32_t near_end = static_cast<int32_t>(std::min<int64_t>(count, int64_t{start} + NearRun));
+  for (const auto& [from, to] : {std::pair{start, near_end}, std::pair{near_end, count}}) {
+    const std::vector<uint16_t> order = Index_in_file_order(from, to);
+    // The first message in reading order among each place and the ones after it.
+    first_after.resize(order.size());
+    uint16_t lowest = std::numeric_limits<uint16_t>::max();
+    for (std::size_t k = order.size(); k-- > 0;) first_after[k] = lowest = std::min(lowest, order[k]);
 
     SearchResult found{-1, 0};
-    for (const FilePlace& place : places) {
-      if (found.Message >= 0 && place.FirstAfter > found.Message) break;
-      if (found.Message >= 0 && place.Message > found.Message) continue;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const int32_t i = order[k];
+      if (found.Message >= 0 && first_after[k] > found.Message) break;
+      if (found.Message >= 0 && i > found.Message) continue;
+      const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
+      if (block < 2) continue;
       int32_t locate = 0;
-      Outcome outcome = Search_message(messages, q, place.Message, place.Block, locate);
+      Outcome outcome = Search_message(messages, q, i, block, locate);
       if (outcome == Outcome::OutOfMemory) {
         Message_box("Out of memory!");
         return {-1, 0};
       }
-      if (outcome == Outcome::Match) found = {place.Message, locate};
+      if (outcome == Outcome::Match) found = {i, locate};
     }
     if (found.Message >= 0) return found;
   }

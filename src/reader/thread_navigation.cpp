@@ -209,7 +209,9 @@ void Count_personal_mail() {
   const std::string user = Upper_text(Packet.UserName.str());
   int32_t total = 0, addressed = 0;
   uint8_t conferences = HeadersMatchIndex;
-  for (int32_t i = 0; i < Message_total(); ++i) {
+  // messages.dat is read forward whatever order the packet holds its
+  // messages in; the table is put in reading order after.
+  for (int32_t i : Index_in_file_order(0, Message_total())) {
     QwkHeader header;
     bool inside = Header_of(messages, i, header);
     if (Is_personal_header(header, user)) ++total;
@@ -220,6 +222,8 @@ void Count_personal_mail() {
     ++addressed;
     if (addressed <= MaxPersonalCount) PersonalTable.push_back(Make_personal_entry(header, static_cast<uint16_t>(i)));
   }
+  std::sort(PersonalTable.begin(), PersonalTable.end(),
+            [](const PersonalEntry& a, const PersonalEntry& b) { return a.Index < b.Index; });
   Packet.HeaderConferences = conferences;
   Reader.PersonalTotal = static_cast<uint16_t>(total);
   Reader.PersonalCount = static_cast<uint16_t>(addressed);
