@@ -146,34 +146,104 @@ const LongHeader* Long_header(int32_t block) {
 
 TextCharset Charset_of(const LongHeader* header) {
   if (!header) return TextCharset::Cp437;
-  if (header->Utf8 >= 0) return header->Utf8 ? TextCharset::Utf8 : TextCharset::Cp437;
-  if (header->Chrs == "UTF-8" || header->Chrs == "UTF8") return TextCharset::Utf8;
-  if (header->Chrs == "LATIN-1" || header->Chrs == "ISO-8859-1" || header->Chrs == "8859-1") return TextCharset::Latin1;
+  const std::string& chrs = header->Chrs;
+  if (header->Utf8 == 1) return TextCharset::Utf8;
+  if (header->Utf8 < 0 && (chrs == "UTF-8" || chrs == "UTF8")) return TextCharset::Utf8;
+  if (chrs == "LATIN-1" || chrs == "ISO-8859-1" || chrs == "8859-1") return TextCharset::Latin1;
+  if (chrs == "LATIN-9" || chrs == "ISO-8859-15" || chrs == "8859-15") return TextCharset::Latin9;
+  if (chrs == "CP850" || chrs == "IBM850") return TextCharset::Cp850;
+  if (chrs == "CP866" || chrs == "IBM866") return TextCharset::Cp866;
+  if (chrs == "KOI8-R" || chrs == "KOI8") return TextCharset::Koi8r;
   return TextCharset::Cp437;
 }
 
-std::string Text_in_cp437(std::string_view text, TextCharset charset) {
-  if (charset == TextCharset::Cp437) return std::string(text);
-  constexpr char LineEnd = '\xE3';
-  if (charset == TextCharset::Utf8) {
-    // Tagged UTF-8 but not written so: the tag is wrong, the bytes stay.
-    for (std::string_view rest = text; !rest.empty();) {
-      std::size_t end = rest.find(LineEnd);
-      if (!Is_valid_utf8(rest.substr(0, end))) return std::string(text);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-  }
-  std::string out;
-  out.reserve(text.size());
-  for (std::string_view rest = text;;) {
+namespace {
+
+constexpr char LineEnd = '\xE3';
+
+// Valid UTF-8 between the E3h line ends, one character of several bytes at least.
+bool Is_utf8_text(std::string_view text) {
+  bool multi_byte = false;
+  for (std::string_view rest = text; !rest.empty();) {
     std::size_t end = rest.find(LineEnd);
     std::string_view line = rest.substr(0, end);
-    out += charset == TextCharset::Utf8 ? Utf8_text_to_cp437(line) : Latin1_text_to_cp437(line);
-    if (end == std::string_view::npos) break;
-    out += LineEnd;
-    rest.remove_prefix(end + 1);
+    if (!Is_valid_utf8(line)) return false;
+    for (char c : line) multi_byte = multi_byte || static_cast<unsigned char>(c) >= 0x80;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  return multi_byte;
+}
+
+void Add_char(MessageChars& out, char32_t c) {
+  if (c >= 0x80 && c < 0xA0) c = U'?';  // C1 controls draw nothing
+  out.Cp437 += Nearest_cp437(c);
+  out.Chars += c;
+}
+
+// A UTF-8 text: an E3h that begins a character is one (CJK letters and
+// kana start so), any other ends a line. Empty Chars when it does not decode.
+MessageChars Utf8_chars(std::string_view text) {
+  MessageChars out;
+  out.Cp437.reserve(text.size());
+  out.Chars.reserve(text.size());
+  while (!text.empty()) {
+    char32_t c;
+    std::size_t used = Valid_char(text, c);
+    if (used == 0 && text[0] == LineEnd) {
+      out.Cp437 += LineEnd;
+      out.Chars += U'\n';
+      text.remove_prefix(1);
+      continue;
+    }
+    if (used == 0) return {};
+    Add_char(out, c);
+    text.remove_prefix(used);
   }
   return out;
+}
+
+const char32_t* Upper_half(TextCharset charset) {
+  switch (charset) {
+    case TextCharset::Latin9: return Latin9High;
+    case TextCharset::Cp850: return Cp850High;
+    case TextCharset::Cp866: return Cp866High;
+    case TextCharset::Koi8r: return Koi8rHigh;
+    default: return nullptr;  // Latin-1: the code points themselves
+  }
+}
+
+}  // namespace
+
+TextCharset Charset_of_text(const LongHeader* header, std::string_view text) {
+  TextCharset charset = Charset_of(header);
+  return charset == TextCharset::Cp437 && Is_utf8_text(text) ? TextCharset::Utf8 : charset;
+}
+
+MessageChars Text_in_chars(std::string_view text, TextCharset charset) {
+  MessageChars out;
+  if (charset == TextCharset::Utf8) out = Utf8_chars(text);
+  if (charset == TextCharset::Cp437 || (charset == TextCharset::Utf8 && out.Chars.empty())) {
+    out.Cp437 = std::string(text);  // tagged UTF-8 but not written so: the tag is wrong, the bytes stay
+    out.Chars.clear();
+    return out;
+  }
+  if (charset == TextCharset::Utf8) return out;
+  const char32_t* high = Upper_half(charset);
+  out.Cp437.reserve(text.size());
+  out.Chars.reserve(text.size());
+  for (unsigned char b : text) {
+    if (b == static_cast<unsigned char>(LineEnd)) {
+      out.Cp437 += LineEnd;
+      out.Chars += U'\n';
+    } else {
+      Add_char(out, b < 0x80 || !high ? char32_t{b} : high[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+std::string Text_in_cp437(std::string_view text, TextCharset charset) {
+  return Text_in_chars(text, charset).Cp437;
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-enum class TextCharset : uint8_t { Cp437, Utf8, Latin1 };
+enum class TextCharset : uint8_t { Cp437, Utf8, Latin1, Latin9, Cp850, Cp866, Koi8r };
 
 struct LongHeader {
   std::string Subject, To, From;  // as the file holds them, in the message's charset
@@ -35,13 +35,29 @@ void Load_long_headers();
 // The long header of the message whose header is at block, or nullptr.
 const LongHeader* Long_header(int32_t block);
 
-// What a message's text is written in: the Utf8 key decides; a charset line
-// counts only without it.
+// What a message's text is written in: "Utf8 = true" makes it UTF-8; else an
+// 8-bit charset line (Latin-1, Latin-9, CP850, CP866, KOI8-R) names it. A
+// UTF-8 charset line counts only without the Utf8 key: BBSes that say
+// "Utf8 = false" have brought such a text into CP437 already.
 TextCharset Charset_of(const LongHeader* header);
 
-// A text of the message in CP437: UTF-8 or Latin-1 brought over, line by
-// line at the E3h line ends; a text that does not decode as tagged stays as
-// it is.
+// As Charset_of, the bytes of the text seen too: a text that would be CP437
+// but is valid UTF-8 with at least one character of two bytes or more is
+// UTF-8 (gateways tag mail CP437 that is not; CP437 text is almost never
+// valid UTF-8).
+TextCharset Charset_of_text(const LongHeader* header, std::string_view text);
+
+// A text of the message as CP437 bytes and, for another charset, as its
+// characters: Chars holds one character per byte of Cp437 (the line ends as
+// '\n'), each byte the nearest CP437 letter of its character. Chars is empty
+// for CP437 and for a text that does not decode as tagged: it stays as it is.
+struct MessageChars {
+  std::string Cp437;
+  std::u32string Chars;
+};
+MessageChars Text_in_chars(std::string_view text, TextCharset charset);
+
+// The Cp437 of Text_in_chars.
 std::string Text_in_cp437(std::string_view text, TextCharset charset);
 
 // The long subject, sender and receiver in CP437, or `short_field` when the

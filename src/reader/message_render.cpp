@@ -394,16 +394,24 @@ void Render_message() {
   view.Header = header;
   int32_t header_block = found ? Packet.MessageIndex[static_cast<std::size_t>(Reader.CurrentMessage)].Block : 0;
   std::string raw = found ? Read_text_blocks(header_block, Header_block_count(header)) : std::string();
-  // A text the packet tags as UTF-8 or Latin-1 comes into CP437 before anything reads it.
-  if (found) raw = Text_in_cp437(raw, Charset_of(Long_header(header_block)));
+  // A text in another charset comes into CP437 before anything reads it;
+  // its characters stay beside it for the screen.
+  Reader.TextChars.clear();
+  if (found) {
+    MessageChars decoded = Text_in_chars(raw, Charset_of_text(Long_header(header_block), raw));
+    raw = std::move(decoded.Cp437);
+    Reader.TextChars = std::move(decoded.Chars);
+  }
   // Colour sequences come out of the text; their colours stay beside it.
   Reader.CharColors.clear();
   std::vector<uint16_t> colours;
   const bool ansi = Reader.AnsiOff == 0 && Has_ansi_sequences(raw);
   if (ansi) raw = Take_ansi_colours(raw, Config.MessageBg, colours);
+  if (ansi) Reader.TextChars.clear();
   int32_t blocks = found ? 1 + static_cast<int32_t>((raw.size() + QwkBlockSize - 1) / QwkBlockSize) : 0;
   // A text of NUL bytes only is empty, even where the wrap would put a line end into it.
   if (raw.find_first_not_of('\0') == std::string::npos) raw.clear();
+  if (raw.empty()) Reader.TextChars.clear();
   view.BlockCount = static_cast<uint16_t>(std::min<int32_t>(blocks, UINT16_MAX));
 
   // The wrapped text in a fresh buffer; the room after it is at least what

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/charsets.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
 #include "reader/message_colours.h"
@@ -80,10 +81,18 @@ void Draw_text() {
     bool shown = row >= 1 && row <= Video.Rows;
     int column = 1;
     const std::vector<uint16_t>& colours = Reader.CharColors;
+    const std::u32string& chars = Reader.TextChars;
+    const std::size_t source = !chars.empty() && line < Reader.LineSources.size()
+                                   ? static_cast<std::size_t>(Reader.LineSources[line])
+                                   : chars.size();
     for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column) {
       if (!shown || column > LastColumn) continue;
       uint16_t own = offset < colours.size() ? colours[offset] : LineColour;
-      Video.at(column, row) = Cp437_cell(static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own));
+      Cell cell = Cp437_cell(static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own));
+      // The message's own character, where the text still holds its CP437 stand-in.
+      std::size_t at = source + static_cast<std::size_t>(column - 1);
+      if (at < chars.size() && Nearest_cp437(chars[at]) == buffer[offset]) cell.Char = chars[at];
+      Video.at(column, row) = cell;
     }
     ++offset;
     if (shown)

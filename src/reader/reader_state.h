@@ -55,6 +55,10 @@ struct ReaderStateData {
   // Where each line of TextBuffer begins in the message's text as read
   // (in CP437, colour sequences taken out): the search's offsets.
   std::vector<int32_t> LineSources;
+  // The characters of a message in another charset than CP437, one per byte
+  // of its text as read (as LineSources counts): the screen shows them where
+  // TextBuffer holds their nearest CP437 letter. Empty for CP437 messages.
+  std::u32string TextChars;
   MessageViewData MessageView;
 
   DosFile MessagesFile;  // messages.dat in TempDir, open while the reader runs

@@ -112,13 +112,15 @@ bool Scroll_text_key(uint8_t key) {
 
 ShownMessage Keep_shown_message() {
   return {Reader.TextBuffer, Reader.LineColors,  Reader.CharColors,    Reader.BufferSize, Reader.TextEnd,
-          Reader.LineCount,  Reader.TopLine,     Reader.TopOffset,     Reader.AutoscrollRow, Reader.MessageView};
+          Reader.LineCount,  Reader.TopLine,     Reader.TopOffset,     Reader.AutoscrollRow, Reader.MessageView,
+          Reader.TextChars};
 }
 
 void Restore_shown_message(ShownMessage&& kept) {
   Reader.TextBuffer = std::move(kept.TextBuffer);
   Reader.LineColors = std::move(kept.LineColors);
   Reader.CharColors = std::move(kept.CharColors);
+  Reader.TextChars = std::move(kept.TextChars);
   Reader.BufferSize = kept.BufferSize;
   Reader.TextEnd = kept.TextEnd;
   Reader.LineCount = kept.LineCount;
@@ -135,8 +137,10 @@ void View_text_file(const std::string& name, ViewMode mode) {
     return;
   }
   ShownMessage reader = Keep_shown_message();
-  // A file has no colours of its own: the message's must not paint it.
+  // A file has no colours of its own: the message's must not paint it, nor
+  // its characters.
   Reader.CharColors.clear();
+  Reader.TextChars.clear();
 
   std::string buffer;
   int32_t lines = 0;

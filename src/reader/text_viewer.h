@@ -31,6 +31,7 @@ struct ShownMessage {
   std::vector<uint16_t> CharColors;
   int32_t BufferSize, TextEnd, LineCount, TopLine, TopOffset, AutoscrollRow;
   MessageViewData MessageView;
+  std::u32string TextChars;
 };
 ShownMessage Keep_shown_message();
 // Moves the reader's text for Down, Up, Home, End, PgUp, PgDn or Space, as

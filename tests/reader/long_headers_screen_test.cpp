@@ -44,7 +44,7 @@ TEST(LongHeadersScreen, FieldsWholeAndTextsInTheirLetters) {
   EXPECT_EQ(Screen_row(first, 4), " Subject: A subject much longer than twenty-five characters");
   // No flag to show: the names take the row.
   EXPECT_EQ(Screen_row(first, 3), " ALEXANDRA LONGNAME-WHITFIELD => ALL THE READERS OF THIS ECHO");
-  EXPECT_EQ(Screen_row(first, 5), "señor ?");
+  EXPECT_EQ(Screen_row(first, 5), "señor €");
   EXPECT_EQ(Screen_row(run.snapshot("latin"), 5), "señor");
   EXPECT_EQ(Screen_row(run.snapshot("mislabelled"), 5), "señor");  // CP437 bytes, whatever the tag
 }

@@ -1,0 +1,62 @@
+// Messages in today's charsets show their own characters: tagged UTF-8, the
+// 8-bit charsets a charset line names, and UTF-8 that comes untagged or
+// tagged CP437; CP437 mail shows as it always did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/headless_run.h"
+#include "support/reader_run.h"
+
+namespace {
+
+struct CharsetCase {
+  const char* Section;  // the message's HEADERS.DAT lines; empty: none
+  const char* Text;     // its bytes in messages.dat
+  const char* Shown;    // the first text row, as UTF-8
+};
+
+const std::vector<CharsetCase> Cases = {
+    {"Utf8: true\r\n", "se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 "
+                       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+     "señor €5 “comillas” — Привет"},
+    {"Utf8 = false\r\nX-FTN-CHRS: CP866 2\r\n", "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "Привет мир"},
+    {"Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\n", "se\xF1or \xE9t\xE9", "señor été"},
+    {"X-FTN-CHRS: LATIN-9 2\r\n", "\xA4uro \xA6\xA8", "€uro Šš"},
+    {"X-FTN-CHRS: KOI8-R 2\r\n", "\xF0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", "Привет мир"},
+    {"X-FTN-CHRS: CP850 2\r\n", "\xB5ngel \xA5u", "Ángel Ñu"},
+    // Gateways tag UTF-8 mail CP437, or tag it not at all.
+    {"Utf8 = false\r\nX-FTN-CHRS: CP437 2\r\n", "driver\xE2\x80\x99s licence", "driver’s licence"},
+    {"", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE2\x80\x9Chi\xE2\x80\x9D", "Grüße — “hi”"},
+    // Kana begin with E3h, the QWK line end, where the text is UTF-8.
+    {"Utf8: true\r\n", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88",
+     "日本語のテキスト"},
+    // CP437 stays CP437, tagged or not.
+    {"", "se\xA4or \xB3 \xC9\xCD\xBB", "señor │ ╔═╗"},
+    {"Utf8 = false\r\nX-FTN-CHRS: CP437 2\r\n", "\xE1\xE0 \xB0\xB1\xB2", "ßα ░▒▓"},
+};
+
+}  // namespace
+
+TEST(MessageCharsets, EachMessageShowsItsOwnCharacters) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  std::string headers;
+  for (std::size_t i = 0; i < Cases.size(); ++i) {
+    p.message({.From = "PAT", .To = "ALL", .Subject = "Case " + std::to_string(i), .Text = Cases[i].Text});
+    // One text block each: the headers sit at blocks 2, 4, 6, ...
+    char section[16];
+    std::snprintf(section, sizeof section, "[%zx]\r\n", (2 * i + 1) * 128);
+    if (*Cases[i].Section) headers += section + std::string(Cases[i].Section);
+  }
+  p.raw_file("HEADERS.DAT", headers);
+  ReaderRun run(p);
+  for (std::size_t i = 0; i < Cases.size(); ++i) {
+    run.keys().snap("message " + std::to_string(i));
+    run.keys().type("<Enter>");
+  }
+  run.start();
+  for (std::size_t i = 0; i < Cases.size(); ++i)
+    EXPECT_EQ(Screen_row(run.snapshot("message " + std::to_string(i)), 5), Cases[i].Shown) << "case " << i;
+}
