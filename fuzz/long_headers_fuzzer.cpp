@@ -1,6 +1,6 @@
 // Fuzzes reading HEADERS.DAT and bringing texts of other charsets into CP437.
 //
-// Input: a HEADERS.DAT file. Every section's fields are brought into CP437
+// Input: a HEADERS.DAT file. Every Message-ID finds its message, every section's fields are brought into CP437
 // as the reader shows them, and the whole input is taken as a message text
 // in each charset. A UTF-8 or Latin-1 text never grows past three bytes
 // per byte, and keeps its line ends. Folded lines never make a field
@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (block < 1) std::abort();
     Sink = Long_subject(block, "").size() + Long_from(block, "").size() + Long_to(block, "").size();
     Sink = static_cast<std::size_t>(Charset_of(&header));
+    // A Message-ID finds the first message that has it.
+    if (!header.MessageId.empty()) {
+      int32_t found = Block_of_message_id(header.MessageId);
+      if (found < 1 || found > block || Message_id(found) != header.MessageId) std::abort();
+    }
   }
   const std::unordered_map<int32_t, LongHeader> once = LongHeaders;
   const std::string text(file);

@@ -8,6 +8,8 @@
 #include "host/dos_files.h"
 
 std::unordered_map<int32_t, LongHeader> LongHeaders;
+// Message-ID to header block, for the messages of the open packet that have one.
+std::unordered_map<std::string, int32_t> MessageIdBlocks;
 
 namespace {
 
@@ -57,7 +59,9 @@ bool Key_is(std::string_view key, std::string_view name) {
 }
 
 // The keys a section has given: a key's first line is the one that counts.
-enum Seen : uint16_t { SeenSubject = 1, SeenTo = 2, SeenSender = 4, SeenFrom = 8, SeenUtf8 = 16, SeenChrs = 32 };
+enum Seen : uint16_t {
+  SeenSubject = 1, SeenTo = 2, SeenSender = 4, SeenFrom = 8, SeenUtf8 = 16, SeenChrs = 32, SeenId = 64, SeenReply = 128
+};
 
 // The field a key line fills, or nullptr when the key is not read or the
 // section has had it already: messages that crossed hubs carry later
@@ -77,6 +81,8 @@ std::string* Take(LongHeader& header, uint16_t& seen, std::string_view key, std:
   // Sender is the author; a From key stands in only where there is none.
   if (Key_is(key, "SENDER")) return first(SeenSender) ? field(header.From) : nullptr;
   if (Key_is(key, "FROM")) return first(SeenFrom) && !(seen & SeenSender) ? field(header.From) : nullptr;
+  if (Key_is(key, "MESSAGE-ID")) return first(SeenId) ? field(header.MessageId) : nullptr;
+  if (Key_is(key, "IN-REPLY-TO")) return first(SeenReply) ? field(header.InReplyTo) : nullptr;
   if (Key_is(key, "UTF8") && first(SeenUtf8)) header.Utf8 = Yes(value) ? 1 : 0;
   else if ((Key_is(key, "X-FTN-CHRS") || Key_is(key, "CHRS")) && first(SeenChrs))
     header.Chrs = Upper(value.substr(0, value.find(' ')));
@@ -96,7 +102,22 @@ std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
 
 }  // namespace
 
-void Parse_long_headers(std::string_view file) { LongHeaders = Parsed_long_headers(file); }
+void Parse_long_headers(std::string_view file) {
+  LongHeaders = Parsed_long_headers(file);
+  MessageIdBlocks.clear();
+  // Two messages under one id: the first in messages.dat counts, whatever
+  // order the map walks them in.
+  for (const auto& [block, header] : LongHeaders) {
+    if (header.MessageId.empty()) continue;
+    auto [held, fresh] = MessageIdBlocks.emplace(header.MessageId, block);
+    if (!fresh) held->second = std::min(held->second, block);
+  }
+}
+
+void Free_long_headers() {
+  std::unordered_map<int32_t, LongHeader>().swap(LongHeaders);
+  std::unordered_map<std::string, int32_t>().swap(MessageIdBlocks);
+}
 
 std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view file) {
   std::unordered_map<int32_t, LongHeader> headers;
@@ -132,6 +153,7 @@ std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view fil
 
 void Load_long_headers() {
   LongHeaders.clear();
+  MessageIdBlocks.clear();
   if (!File_is_regular("headers.dat")) return;
   std::optional<int64_t> size = File_size("headers.dat");
   if (!size || *size > MaxFileBytes) return;
@@ -142,6 +164,36 @@ const LongHeader* Long_header(int32_t block) {
   if (LongHeaders.empty()) return nullptr;
   auto found = LongHeaders.find(block);
   return found == LongHeaders.end() ? nullptr : &found->second;
+}
+
+namespace {
+const std::string NoId;
+}  // namespace
+
+const std::string& Message_id(int32_t block) {
+  const LongHeader* header = Long_header(block);
+  return header ? header->MessageId : NoId;
+}
+
+const std::string& In_reply_to(int32_t block) {
+  const LongHeader* header = Long_header(block);
+  return header ? header->InReplyTo : NoId;
+}
+
+int32_t Block_of_message_id(const std::string& id) {
+  if (id.empty()) return 0;
+  auto found = MessageIdBlocks.find(id);
+  return found == MessageIdBlocks.end() ? 0 : found->second;
+}
+
+void Add_message_ids(int32_t block, const std::string& message_id, const std::string& in_reply_to) {
+  if (message_id.empty() && in_reply_to.empty()) return;
+  LongHeader& header = LongHeaders[block];
+  if (header.MessageId.empty() && !message_id.empty()) {
+    header.MessageId = message_id.substr(0, MaxFieldBytes);
+    MessageIdBlocks.emplace(header.MessageId, block);
+  }
+  if (header.InReplyTo.empty()) header.InReplyTo = in_reply_to.substr(0, MaxFieldBytes);
 }
 
 TextCharset Charset_of(const LongHeader* header) {

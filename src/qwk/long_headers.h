@@ -20,6 +20,8 @@ struct LongHeader {
   std::string Subject, To, From;  // as the file holds them, in the message's charset
   int8_t Utf8 = -1;               // the Utf8 key: 1 true, 0 false, -1 absent
   std::string Chrs;               // the FidoNet charset (X-FTN-CHRS, CHRS), upper case, first word
+  std::string MessageId;          // Message-ID, as written: "<...@host>"
+  std::string InReplyTo;          // the Message-ID of the message it answers
 };
 
 // By header block number in messages.dat (blocks count from 1).
@@ -29,6 +31,8 @@ void Parse_long_headers(std::string_view file);
 // The sections of a HEADERS.DAT by header block, for a file that is not the
 // open packet's (a reply packet's).
 std::unordered_map<int32_t, LongHeader> Parsed_long_headers(std::string_view file);
+// Lets go of the open packet's long headers and ids.
+void Free_long_headers();
 // Reads headers.dat from the current directory when it is there.
 void Load_long_headers();
 
@@ -59,6 +63,18 @@ MessageChars Text_in_chars(std::string_view text, TextCharset charset);
 
 // The Cp437 of Text_in_chars.
 std::string Text_in_cp437(std::string_view text, TextCharset charset);
+
+// The ids of the message at block, or an empty text. Message-ID and
+// In-Reply-To of HEADERS.DAT; ids from other places of a packet (body
+// kludges) come in through Add_message_ids.
+const std::string& Message_id(int32_t block);
+const std::string& In_reply_to(int32_t block);
+// The header block of the message with that Message-ID; 0 when the packet
+// holds none.
+int32_t Block_of_message_id(const std::string& id);
+// Gives the message at block the ids it has no others for; an empty id
+// gives nothing.
+void Add_message_ids(int32_t block, const std::string& message_id, const std::string& in_reply_to);
 
 // The long subject, sender and receiver in CP437, or `short_field` when the
 // packet has none for the message.

@@ -20,5 +20,5 @@ void Free_packet_model() {
   Packet.HeaderConferences = HeadersUnknown;
   Packet.MixedCase = 0;
   Packet.ConferenceMessageCounts.fill(0);
-  std::unordered_map<int32_t, LongHeader>().swap(LongHeaders);
+  Free_long_headers();
 }

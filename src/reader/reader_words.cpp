@@ -74,7 +74,8 @@ void Jump(const std::string& s) {
 }
 
 void Show_follower() {
-  int32_t found = Find_follower(Current_conference(), Interpreter.FollowNumber, Interpreter.FollowCount);
+  int32_t found =
+      Find_follower(Current_conference(), Interpreter.FollowNumber, Interpreter.FollowCount, Interpreter.FollowId);
   if (found >= 0 && found != Reader.CurrentMessage) {
     Go_to_message(found);
     Show_status("");
@@ -84,8 +85,7 @@ void Show_follower() {
 }
 
 void Referenced_message() {
-  int32_t reference = Qwk_number(Reader.MessageView.Header.Reference, sizeof(QwkHeader::Reference));
-  int32_t found = Find_by_number(Current_conference(), reference);
+  int32_t found = Find_original(Reader.CurrentMessage);
   if (found >= 0) {
     Go_to_message(found);
     Show_status("");
@@ -155,6 +155,7 @@ using Word = const std::string&;
 void Follow_new(Line, Word) {
   Interpreter.FollowNumber = Qwk_number(Reader.MessageView.Header.Number, sizeof(QwkHeader::Number));
   Interpreter.FollowCount = 0;
+  Interpreter.FollowId = Message_id_of(Reader.CurrentMessage);
   Show_follower();
 }
 
@@ -250,6 +251,7 @@ const CommandWord Words[] = {
 void Reset_interpreter_for_packet() {
   Interpreter.FollowNumber = 0;
   Interpreter.FollowCount = 0;
+  Interpreter.FollowId.clear();
 }
 
 CommandTable Reader_command_words() { return Words; }

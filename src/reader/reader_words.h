@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "reader/command_interpreter.h"
 
@@ -10,6 +11,7 @@ struct InterpreterState {
   std::array<uint16_t, 16> MessageStack;  // message numbers from 1; 0 = free slot; lives for the run
   int32_t FollowNumber;                   // 0 = no follower search yet; per packet
   uint16_t FollowCount;
+  std::string FollowId;                   // the Message-ID of the message followed; empty without one
 };
 
 extern InterpreterState Interpreter;

@@ -5,6 +5,7 @@
 
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
@@ -240,7 +241,7 @@ int32_t Conference_start(uint16_t conference) {
   return -1;
 }
 
-int32_t Find_follower(uint16_t conference, int32_t number, int32_t k) {
+int32_t Find_follower(uint16_t conference, int32_t number, int32_t k, const std::string& message_id) {
   int32_t start = Conference_start(conference);
   if (start < 0) return -1;
   MessagesReader messages;
@@ -251,8 +252,13 @@ int32_t Find_follower(uint16_t conference, int32_t number, int32_t k) {
     if (Passed_by(by_index, i, conference)) continue;
     QwkHeader header;
     if (!Header_of(messages, i, header) || header.Conference != conference) continue;
-    if (Qwk_number(header.Reference, sizeof header.Reference) != number) continue;
-    if (++found > k) return i;
+    const int32_t reference = Qwk_number(header.Reference, sizeof header.Reference);
+    bool follows = reference == number;
+    // A reference of the packet wins over the id, as the BBS threads them.
+    if (!follows && !message_id.empty() &&
+        In_reply_to(Packet.MessageIndex[static_cast<std::size_t>(i)].Block) == message_id)
+      follows = reference == 0 || Find_by_number(conference, reference) < 0;
+    if (follows && ++found > k) return i;
   }
   return -1;
 }
@@ -270,4 +276,31 @@ int32_t Find_by_number(uint16_t conference, int32_t number) {
     if (Qwk_number(header.Number, sizeof header.Number) == number) return i;
   }
   return -1;
+}
+
+int32_t Find_by_block(uint16_t conference, int32_t block) {
+  for (int32_t i = 0; i < Message_total(); ++i) {
+    const MessageIndexEntry& entry = Packet.MessageIndex[static_cast<std::size_t>(i)];
+    if (entry.Block == block && entry.Conference == conference) return i;
+  }
+  return -1;
+}
+
+int32_t Find_original(int32_t i) {
+  if (i < 0 || i >= Message_total()) return -1;
+  MessagesReader messages;
+  Require_open(messages);
+  QwkHeader header;
+  if (!Header_of(messages, i, header)) return -1;
+  const uint16_t conference = header.Conference;
+  const int32_t reference = Qwk_number(header.Reference, sizeof header.Reference);
+  int32_t found = Find_by_number(conference, reference);
+  if (found >= 0) return found;
+  int32_t parent = Block_of_message_id(In_reply_to(Packet.MessageIndex[static_cast<std::size_t>(i)].Block));
+  return parent > 0 ? Find_by_block(conference, parent) : -1;
+}
+
+std::string Message_id_of(int32_t i) {
+  if (i < 0 || i >= Message_total()) return "";
+  return Message_id(Packet.MessageIndex[static_cast<std::size_t>(i)].Block);
 }

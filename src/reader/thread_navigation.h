@@ -76,6 +76,16 @@ PersonalEntry Make_personal_entry(const QwkHeader& header, uint16_t index);
 // The first message of conference c in reading order; -1 if it has none.
 int32_t Conference_start(uint16_t conference);
 // The (k + 1)-th message of the conference that replies to message `number`; -1 if none.
-int32_t Find_follower(uint16_t conference, int32_t number, int32_t k);
+// With the message's Message-ID, a message whose reference is 0 or names
+// no message of the conference replies to it when its In-Reply-To is that id.
+int32_t Find_follower(uint16_t conference, int32_t number, int32_t k, const std::string& message_id = {});
 // The message of the conference with that message number; -1 if none.
 int32_t Find_by_number(uint16_t conference, int32_t number);
+// The message that message i answers: the one its reference names in its
+// conference, else the one of the conference its In-Reply-To names; -1 if
+// the packet holds neither.
+int32_t Find_original(int32_t i);
+// The Message-ID of message i; empty when it has none.
+std::string Message_id_of(int32_t i);
+// The message of the conference whose header lies at block; -1 if none.
+int32_t Find_by_block(uint16_t conference, int32_t block);

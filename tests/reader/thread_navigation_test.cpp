@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/headless_backend.h"
+#include "qwk/message_sort.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
 #include "reader/reader_state.h"
@@ -15,7 +17,9 @@
 #include "records/message_flags.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/headless_run.h"
 #include "support/packet_builder.h"
+#include "support/reader_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -363,3 +367,73 @@ TEST_F(NavigationFixture, APacketInterleavingItsConferencesReadsAsOneInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread whose replies carry no reference the packet can use, only the
+// Message-ID they answer: #12 answers #10 with reference 0, #13 answers
+// #12 with a reference to a message the packet lacks. #14 names #10 by id
+// but #11 by reference, and the reference wins.
+PacketBuilder Thread_by_ids() {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "Modems", .Number = "10"});
+  p.message({.Subject = "Network", .Number = "11"});
+  p.message({.Subject = "New modem prices", .Number = "12", .Reference = "0"});
+  p.message({.Subject = "Prices again", .Number = "13", .Reference = "999"});
+  p.message({.Subject = "Reference wins", .Number = "14", .Reference = "11"});
+  p.raw_file("HEADERS.DAT",
+             "[80]\nMessage-ID: <10.modems@bbs.example>\n"
+             "[180]\nMessage-ID: <11.network@bbs.example>\n"
+             "[280]\nMessage-ID: <12.modems@bbs.example>\nIn-Reply-To: <10.modems@bbs.example>\n"
+             "[380]\nMessage-ID: <13.modems@bbs.example>\nIn-Reply-To: <12.modems@bbs.example>\n"
+             "[480]\nIn-Reply-To: <10.modems@bbs.example>\n");
+  return p;
+}
+
+}  // namespace
+
+TEST(ThreadsByMessageId, FollowersAndTheOriginalMessage) {
+  ReaderRun run(Thread_by_ids());
+  std::vector<std::string> subject, status;
+  auto type = [&](const std::string& line) {
+    run.keys().type("<Tab>" + line + "<Enter>");
+    run.keys().call([&] {
+      const VideoMemory& screen = static_cast<HeadlessBackend&>(Current_backend()).shown();
+      subject.push_back(Screen_row(screen, 4));
+      status.push_back(Screen_row(screen, 25));
+    });
+  };
+  type("f");      // from #10 to its follower #12
+  type("f");      // #14 names #11 by reference: no second follower
+  type("fn");     // from #12 to #13
+  type("org");    // back to #12 by its In-Reply-To
+  type("org");    // back to #10
+  type("j 5");
+  type("org");    // #14 goes to #11, the number it names
+  run.start();
+  const std::vector<std::string> expected = {
+      " Subject: New modem prices", " Subject: New modem prices", " Subject: Prices again",
+      " Subject: New modem prices", " Subject: Modems", " Subject: Reference wins", " Subject: Network"};
+  EXPECT_EQ(subject, expected);
+  EXPECT_EQ(status[1], "No followers found. (#10)");
+}
+
+TEST(ThreadsByMessageId, SubjectSortKeepsTheThreadTogether) {
+  TempDir temp;
+  Config = ConfigRecord{};
+  Config.TempDir = temp.path();
+  Config.StripRe = 1;
+  Packet = PacketModel{};
+  Thread_by_ids().write(temp.path());
+  DirGuard back;
+  ASSERT_TRUE(Change_directory(temp.path()));
+  ASSERT_EQ(Load_qwk_packet(), 0);
+  Sort_messages(SortBySubject);
+  std::vector<int32_t> blocks;
+  for (const MessageIndexEntry& entry : Packet.MessageIndex) blocks.push_back(entry.Block);
+  // Modems 10, its replies 12 and 13 under its subject, then Network 11
+  // and Reference wins 14, whose reference is in the packet.
+  EXPECT_EQ(blocks, (std::vector<int32_t>{2, 6, 8, 4, 10}));
+  Free_packet_model();
+}
