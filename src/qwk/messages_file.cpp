@@ -235,9 +235,9 @@ std::vector<uint16_t> Index_in_file_order(int32_t first, int32_t end) {
   }
   // A counting sort into as many stretches of the file as there are
   // positions: one pass, where sorting would cost a good part of the walk.
-  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+  const double per_block = static_cast<double>(n) / (static_cast<double>(high) - low + 1);
   auto stretch = [&](std::size_t k) {
-    return static_cast<std::size_t>(static_cast<uint64_t>(static_cast<int64_t>(block(k)) - low) * n / span);
+    return std::min(n - 1, static_cast<std::size_t>((static_cast<double>(block(k)) - low) * per_block));
   };
   std::vector<uint32_t> starts(n + 1, 0);
   for (std::size_t k = 0; k < n; ++k) ++starts[stretch(k) + 1];
