@@ -164,7 +164,7 @@ void Set_default_values() {
   Config.InfoFg = 1;
   Config.TextRows = 20;
   Config.TextTop = 5;
-  Config.ReaderScreenMode = 0;
+  Config.ReaderScreenMode = 3;  // "window": as many rows as the terminal has
   Config.EuropeanDates = 1;
   Config.StripRe = 1;
   Config.PacketSortKey = 2;

@@ -8,8 +8,8 @@ inline constexpr const char* PacketSortNames[8] = {"extension", "bbs",    "date"
 inline constexpr const char* MessageSortNames[3] = {"none", "author", "subject"};
 // AutoScandAction 0..2.
 inline constexpr const char* ScandActionNames[3] = {"none", "notify", "convert"};
-// ReaderScreenMode 0..2.
-inline constexpr const char* ScreenModeNames[3] = {"80x25", "80x30", "80x50"};
+// ReaderScreenMode 0..3.
+inline constexpr const char* ScreenModeNames[4] = {"80x25", "80x30", "80x50", "window"};
 
 // A stored value past its table shows as the last name.
 template <int N>

@@ -52,6 +52,10 @@ class Backend {
   virtual void give_child_terminal() {}
 
   virtual void beep() = 0;
+
+  // The rows the terminal window has now: the screen mode "window" takes
+  // them all.
+  virtual int window_rows() { return 25; }
 };
 
 // The backend in use; set once by main() or by a test harness.

@@ -68,6 +68,9 @@ class HeadlessBackend : public Backend {
   void suspend() override;
   void resume() override;
   void beep() override;
+  int window_rows() override { return window_rows_; }
+  // The rows of the window the program runs in: 25 until a test sets them.
+  void set_window_rows(int rows) { window_rows_ = rows; }
 
  private:
   struct Step {
@@ -91,6 +94,7 @@ class HeadlessBackend : public Backend {
   bool full_screen_ = false;
   int suspends_ = 0;
   int beeps_ = 0;
+  int window_rows_ = 25;
   std::vector<int> waits_;
   ManualTicks* ticks_;
   std::function<void(const VideoMemory&)> watcher_;

@@ -680,6 +680,8 @@ KeyPress TerminalBackend::console_read_key() {
   return s.take_key();
 }
 
+int TerminalBackend::window_rows() { return state_->TermRows; }
+
 void TerminalBackend::start_screen(int rows) {
   State& s = *state_;
   if (!s.load()) {
@@ -695,7 +697,8 @@ void TerminalBackend::start_screen(int rows) {
       s.OriginalColumns = s.TermColumns;
     }
   }
-  if (s.Rows != 0 && rows != s.Rows && Term_is_xterm()) {
+  // A window that already has the rows (the "window" mode) keeps its size.
+  if (s.Rows != 0 && rows != s.Rows && rows != s.TermRows && Term_is_xterm()) {
     Write_all("\033[8;" + std::to_string(rows) + ";80t");
     s.AskedForResize = true;
   }

@@ -35,6 +35,7 @@ class TerminalBackend : public Backend {
   void resume() override;
   void give_child_terminal() override;
   void beep() override;
+  int window_rows() override;
 
  private:
   struct State;

@@ -1,6 +1,6 @@
 // The colour text buffer of the PC, as the program writes it.
 //
-// Cells are (character, attribute) pairs, 80 columns by up to 50 rows,
+// Cells are (character, attribute) pairs, 80 columns by up to 160 rows,
 // row-major from the top left, laid out as the B800h buffer is. The
 // character is a Unicode code point: CP437 text is written as the code points
 // of its glyphs (Cp437Glyphs), so a byte 0xB3 is stored as U+2502.
@@ -22,11 +22,11 @@ struct Cell {
 inline Cell Cp437_cell(uint8_t byte, uint8_t attr) { return Cell{Cp437Glyphs[byte], attr}; }
 
 constexpr int VideoColumns = 80;
-constexpr int VideoMaxRows = 50;
+constexpr int VideoMaxRows = 160;  // the tallest window the "window" mode fills
 
 struct VideoMemory {
   Cell Cells[VideoMaxRows][VideoColumns];  // [row - 1][column - 1]
-  int Rows;                                // rows the display shows: 25, 30 or 50
+  int Rows;                                // rows the display shows: 25, 30, 50 or the window's
   int CursorColumn;                        // 1-based
   int CursorRow;                           // 1-based
   bool CursorVisible;

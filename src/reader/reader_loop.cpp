@@ -128,6 +128,11 @@ void Wait_for_key() {
     int32_t delay = Config.AutoscrollDelay;
     if (Reader.AutoscrollOn == 1 && delay > 0 && Program.TickCount >= delay * 182 / 100) Autoscroll_step();
     Wait_for_input(Idle_milliseconds());
+    // The "window" mode follows the window's height.
+    if (Config.ReaderScreenMode == WindowScreenMode && Window_mode_rows() != ScreenRows) {
+      Set_screenmode(WindowScreenMode);
+      Redraw_screen();
+    }
   }
 }
 

@@ -136,7 +136,7 @@ void Exec(const std::string& s) {
 void Screen_mode(const std::string& s) {
   int32_t mode = 0;
   if (!Read_number(Word_of(s, 1), mode)) mode = 0;
-  if (mode < 0 || mode > 2) {
+  if (mode < 0 || mode > WindowScreenMode) {
     Show_status("Invalid screen mode.");
     return;
   }

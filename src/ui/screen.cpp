@@ -57,15 +57,17 @@ void Write_glyph(uint8_t ch) {
 
 }  // namespace
 
+int Window_mode_rows() { return std::clamp(Current_backend().window_rows(), 25, VideoMaxRows); }
+
 void Set_screenmode(int mode) {
   static constexpr int Rows[3] = {25, 30, 50};
-  static constexpr int MessageRows[3] = {20, 25, 45};
-  if (mode < 0 || mode > 2) {
+  if (mode < 0 || mode > WindowScreenMode) {
     Blank_display(25);
   } else {
-    Blank_display(Rows[mode]);
-    ScreenRows = Rows[mode];
-    Config.TextRows = static_cast<uint8_t>(MessageRows[mode]);
+    int rows = mode == WindowScreenMode ? Window_mode_rows() : Rows[mode];
+    Blank_display(rows);
+    ScreenRows = rows;
+    Config.TextRows = static_cast<uint8_t>(rows - 5);  // below the four header rows, above the status row
     DialogTop = 5;
   }
   Cursor_off();

@@ -10,7 +10,7 @@
 #include <string>
 
 // Screen geometry, set by Set_screenmode.
-extern int ScreenRows;  // 25, 30 or 50
+extern int ScreenRows;  // 25, 30, 50 or the window's rows
 extern int DialogTop;   // lists and dialogs start below this row: 5
 
 // The attribute all console output uses: foreground bits 0-3, background
@@ -20,9 +20,13 @@ extern uint8_t TextAttr;
 // The last text shown in the status row, cut to 78 characters.
 extern std::string StatusText;
 
-// 0 = 80x25, 1 = 80x30, 2 = 80x50; sets ScreenRows, DialogTop and
-// Config.TextRows. Any other mode only resets the display to 25 rows.
+// 0 = 80x25, 1 = 80x30, 2 = 80x50, 3 = the terminal window's rows (25 at
+// least); sets ScreenRows, DialogTop and Config.TextRows. Any other mode
+// only resets the display to 25 rows.
 void Set_screenmode(int mode);
+constexpr int WindowScreenMode = 3;
+// The rows the "window" mode takes now.
+int Window_mode_rows();
 
 void Cursor_on();
 void Cursor_off();

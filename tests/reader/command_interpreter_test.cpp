@@ -140,7 +140,7 @@ TEST(CommandInterpreter, StatusCommandsAndToggles) {
   c.type("xyzzy 1 2");
   c.type("elite");
   c.type("mark");
-  c.type("scrmode 3");
+  c.type("scrmode 4");
   c.type("s_case;s_word;s_loc");
   c.type("as");
   run.start();

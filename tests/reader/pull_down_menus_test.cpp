@@ -169,11 +169,14 @@ TEST(PullDownMenus, HelpTopicPerMenu) {
 
 TEST(PullDownMenus, ScreenModeDialog) {
   ReaderRun run(One_message());
+  Config.ReaderScreenMode = 0;  // a configuration of before the "window" mode
   run.keys().type("<A-4><Enter>");
   run.keys().snap("dialog");
   run.keys().type("   ");
   run.keys().snap("three spaces");
-  run.keys().type(" <Esc>");
+  run.keys().type(" ");
+  run.keys().snap("four spaces");
+  run.keys().type("<Esc>");
   run.keys().snap("escaped");
   run.keys().type("<A-4>m  <Enter>");
   run.keys().snap("80x50");
@@ -181,7 +184,8 @@ TEST(PullDownMenus, ScreenModeDialog) {
   const VideoMemory& d = run.snapshot("dialog");
   EXPECT_NE(Screen_row(d, DialogTop + 4).find("Screenmode: 80x25"), std::string::npos);
   EXPECT_NE(Screen_row(d, DialogTop + 5).find("<space> toggles * <enter> accepts"), std::string::npos);
-  EXPECT_NE(Screen_row(run.snapshot("three spaces"), DialogTop + 4).find("Screenmode: 80x25"), std::string::npos);
+  EXPECT_NE(Screen_row(run.snapshot("three spaces"), DialogTop + 4).find("Screenmode: window"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("four spaces"), DialogTop + 4), Screen_row(d, DialogTop + 4));
   EXPECT_EQ(run.snapshot("escaped").Rows, 25);
   EXPECT_EQ(Screen_row(run.snapshot("escaped"), 5), "Hello");
   const VideoMemory& big = run.snapshot("80x50");

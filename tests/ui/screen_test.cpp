@@ -95,7 +95,7 @@ TEST_F(ScreenFixture, ScreenModesSetTheGeometry) {
     EXPECT_FALSE(Video.CursorVisible);
   }
   Set_screenmode(2);
-  Set_screenmode(3);  // unknown: the display goes to 25 rows, the geometry stays
+  Set_screenmode(4);  // unknown: the display goes to 25 rows, the geometry stays
   EXPECT_EQ(Video.Rows, 25);
   EXPECT_EQ(ScreenRows, 50);
 }
