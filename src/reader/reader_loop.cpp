@@ -114,6 +114,15 @@ int Idle_milliseconds() {
   return std::max(*ticks, 1) * TickMilliseconds;
 }
 
+// The "window" mode follows the window's height: the reader is laid out
+// again when it changed (a resize may be seen by the wait or by the look
+// for a key).
+void Follow_window_height() {
+  if (Config.ReaderScreenMode != WindowScreenMode || Window_mode_rows() == ScreenRows) return;
+  Set_screenmode(WindowScreenMode);
+  Redraw_screen();
+}
+
 // While no key is waiting: the screensaver and autoscroll.
 void Wait_for_key() {
   while (!Key_pressed()) {
@@ -127,12 +136,9 @@ void Wait_for_key() {
     }
     int32_t delay = Config.AutoscrollDelay;
     if (Reader.AutoscrollOn == 1 && delay > 0 && Program.TickCount >= delay * 182 / 100) Autoscroll_step();
+    Follow_window_height();
     Wait_for_input(Idle_milliseconds());
-    // The "window" mode follows the window's height.
-    if (Config.ReaderScreenMode == WindowScreenMode && Window_mode_rows() != ScreenRows) {
-      Set_screenmode(WindowScreenMode);
-      Redraw_screen();
-    }
+    Follow_window_height();
   }
 }
 

@@ -1,0 +1,49 @@
+// The real binary in a tall, wide terminal: a UTF-8 message shows its own
+// characters, and the reader takes the window's rows, following a resize.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/process.h"
+#include "support/home_setup.h"
+#include "support/temp_dir.h"
+#include "support/tmux_pane.h"
+
+namespace {
+
+std::string Row(const std::string& capture, std::size_t row) {
+  std::vector<std::string> lines = Lines(capture);
+  return row - 1 < lines.size() ? lines[row - 1] : "";
+}
+
+}  // namespace
+
+TEST(TmuxUnicodeWindow, Utf8MessageInAWindowOf120By40) {
+  TempDir home;
+  Prepare_home(home.path(), {});
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH").conference(0, "Main Board");
+  std::string text = "se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 "
+                     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\xE3";
+  for (int i = 2; i <= 60; ++i) text += "Line " + std::to_string(i) + "\xE3";
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Tall", .Text = text});
+  packet.raw_file("HEADERS.DAT", "[80]\r\nUtf8: true\r\n");
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  std::string script =
+      "LC_ALL=C.UTF-8 TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script, 120, 40);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Line 35"}), 0) << pane.capture();
+  std::string shown = pane.capture();
+  EXPECT_EQ(Row(shown, 5), "señor €5 “comillas” — Привет") << shown;
+  EXPECT_EQ(Row(shown, 39), "Line 35") << shown;
+
+  pane.resize(120, 30);
+  ASSERT_TRUE(pane.wait_until_gone("Line 35")) << pane.capture();
+  ASSERT_EQ(pane.wait_for({"Line 25"}), 0) << pane.capture();
+  shown = pane.capture();
+  EXPECT_EQ(Row(shown, 29), "Line 25") << shown;
+  EXPECT_EQ(Row(shown, 5), "señor €5 “comillas” — Привет") << shown;
+}
