@@ -397,8 +397,11 @@ void Render_message() {
   // A text in another charset comes into CP437 before anything reads it;
   // its characters stay beside it for the screen.
   Reader.TextChars.clear();
+  Reader.TextIsUtf8 = false;
   if (found) {
-    MessageChars decoded = Text_in_chars(raw, Charset_of_text(Long_header(header_block), raw));
+    const TextCharset charset = Charset_of_text(Long_header(header_block), raw);
+    MessageChars decoded = Text_in_chars(raw, charset);
+    Reader.TextIsUtf8 = charset == TextCharset::Utf8 && !decoded.Chars.empty();
     raw = std::move(decoded.Cp437);
     Reader.TextChars = std::move(decoded.Chars);
   }

@@ -59,6 +59,9 @@ struct ReaderStateData {
   // of its text as read (as LineSources counts): the screen shows them where
   // TextBuffer holds their nearest CP437 letter. Empty for CP437 messages.
   std::u32string TextChars;
+  // The message's text is UTF-8, tagged so or found to be: a reply to it
+  // goes out in UTF-8.
+  bool TextIsUtf8 = false;
   MessageViewData MessageView;
 
   DosFile MessagesFile;  // messages.dat in TempDir, open while the reader runs

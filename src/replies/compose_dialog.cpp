@@ -147,7 +147,8 @@ void Start_fields(int isReply) {
     if (long_from != receiver) receiver = Reader.ConversionNeeded ? Name_as_shown(Fix_scand_chars(long_from)) : long_from;
   }
   Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, receiver);
-  Compose.ComposeUtf8 = isReply && block > 0 && Charset_of(Long_header(block)) == TextCharset::Utf8;
+  Compose.ComposeUtf8 =
+      isReply && block > 0 && (Charset_of(Long_header(block)) == TextCharset::Utf8 || Reader.TextIsUtf8);
   Compose.ComposePasteFile = "";
   Compose.ComposeIsReply = Compose.ComposeQuote = isReply ? 1 : 0;
   Compose.ComposePublic = (view.Header.Status == '*' || view.Header.Status == '+') ? 0 : 1;

@@ -214,3 +214,23 @@ TEST(LongReply, Cp437TextAsUtf8KeepsBytesBelow80hAndNeverMakesE3h) {
 }
 
 }  // namespace
+
+// A message that is UTF-8 without saying so (no section, or one that says
+// CP437) is answered in UTF-8 as a tagged one is.
+TEST(LongReply, UntaggedUtf8MessageIsAnsweredInUtf8) {
+  for (const char* section : {"", "[80]\r\nUtf8 = false\r\nX-FTN-CHRS: CP437 2\r\n"}) {
+    SCOPED_TRACE(section);
+    PacketBuilder p;
+    p.user("JANE DOE").conference(0, "Main");
+    p.message({.From = "SYSOP", .Subject = "Papers", .Number = "7", .Text = "Se\xC3\xB1or, driver's licence"});
+    if (*section) p.raw_file("HEADERS.DAT", section);
+    LongReplyRun r(p);
+    r.run.keys().type("r<Enter><Tab>rep<Enter>");
+    r.run.start();
+    std::string msg = r.packed("TESTBBS.msg");
+    ASSERT_EQ(msg.size(), 3u * 128);
+    std::string text = msg.substr(256);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "S> Se\xC3\xB1or, driver's licence\xE3Typed\xE3\xE3");
+    EXPECT_EQ(r.packed("HEADERS.DAT"), "[80]\r\nSubject: Papers\r\nTo: SYSOP\r\nUtf8: true\r\n");
+  }
+}
