@@ -1,6 +1,7 @@
 #include "replies/reply_long_fields.h"
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "host/fatal.h"
 #include "host/replace_file.h"
 #include "state/config_record.h"
+#include "state/program_state.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ void Store_reply_long_fields(int n, const ReplyLongFields& fields) {
   if (!fields.Subject.empty()) file += "Subject: " + One_line(fields.Subject) + "\r\n";
   if (!fields.To.empty()) file += "To: " + One_line(fields.To) + "\r\n";
   if (fields.Utf8) file += "Utf8: true\r\n";
+  if (!fields.InReplyTo.empty()) file += "In-Reply-To: " + One_line(fields.InReplyTo) + "\r\n";
   if (!Replace_file(path, file)) Run_time_error("write", path);
 }
 
@@ -57,23 +60,57 @@ ReplyLongFields Load_reply_long_fields(int n) {
     if (key == "Subject") fields.Subject = value;
     else if (key == "To") fields.To = value;
     else if (key == "Utf8") fields.Utf8 = value == "true";
+    else if (key == "In-Reply-To") fields.InReplyTo = value;
   }
   return fields;
 }
 
-std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const std::string& subject,
-                                  const std::string& to) {
-  if (fields.empty()) return "";
+std::string When_written(const QwkHeader& header) {
+  const std::string date = Qwk_field_text(header.Date, sizeof header.Date);
+  const std::string time = Qwk_field_text(header.Time, sizeof header.Time);
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0;
+  if (std::sscanf(date.c_str(), "%2d-%2d-%2d", &month, &day, &year) != 3 ||
+      std::sscanf(time.c_str(), "%2d:%2d", &hour, &minute) != 2)
+    return "";
+  std::tm local{};
+  local.tm_year = (year < 80 ? 2000 + year : 1900 + year) - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  if (std::mktime(&local) == static_cast<std::time_t>(-1)) return "";
+  const long offset = local.tm_gmtoff / 60;
+  const long minutes = (offset < 0 ? -offset : offset) % (24 * 60);
+  // The BBS takes a zone code of 0 for no zone and puts its own import
+  // time in the place of the written one; UTC is "east" by 0 minutes.
+  const unsigned zone = static_cast<unsigned>((offset < 0 ? 0x2000 : 0x1000) | (minutes & 0xFFF));
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d00%c%02ld%02ld  %04x", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, offset < 0 ? '-' : '+', minutes / 60, minutes % 60, zone);
+  return text;
+}
+
+std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header) {
   auto out_text = [&](const std::string& value) {
     std::string line = One_line(value);
     return fields.Utf8 ? Cp437_text_to_utf8(line) : line;
   };
+  const std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
+  const std::string to = Qwk_field_text(header.To, sizeof header.To);
   char name[24];
   std::snprintf(name, sizeof name, "[%llx]\r\n", static_cast<unsigned long long>(offset));
   std::string section = name;
+  // The BBS takes a message whose Conference differs from its header's for
+  // an error: both come from the header's conference field.
+  section += "Conference: " + std::to_string(Qwk_number(header.Number, sizeof header.Number)) + "\r\n";
+  const std::string when = When_written(header);
+  if (!when.empty()) section += "WhenWritten: " + when + "\r\n";
   // Both fields always: with Utf8 the header's CP437 ones would be misread.
-  section += "Subject: " + out_text(fields.Subject.empty() ? subject : fields.Subject) + "\r\n";
   section += "To: " + out_text(fields.To.empty() ? to : fields.To) + "\r\n";
+  section += "Subject: " + out_text(fields.Subject.empty() ? subject : fields.Subject) + "\r\n";
+  if (!fields.InReplyTo.empty()) section += "In-Reply-To: " + One_line(fields.InReplyTo) + "\r\n";
   if (fields.Utf8) section += "Utf8: true\r\n";
+  section += std::string("Editor: ") + ProgramName + " " + ProgramVersion + "\r\n";
   return section;
 }

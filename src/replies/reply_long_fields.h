@@ -1,21 +1,26 @@
 // What a reply carries beyond its 25-character header fields: the whole
-// subject and receiver of a reply to a message with long ones, and whether
-// it goes out in UTF-8 as the message it answers came in.
+// subject and receiver of a reply to a message with long ones, whether it
+// goes out in UTF-8 as the message it answers came in, and the Message-ID
+// of that message.
 //
 // They live beside the reply as n.lhd in RepWorkDir, "Key: value" lines in
-// CP437 ("Subject", "To", "Utf8: true"), written with the reply and deleted
-// with it; a reply that needs none of this has no such file. The reply
-// packet turns them into the reply's section of HEADERS.DAT.
+// CP437 ("Subject", "To", "Utf8: true", "In-Reply-To"), written with the
+// reply and deleted with it; a reply that needs none of this has no such
+// file. The reply packet turns them and the reply's header into the
+// reply's section of HEADERS.DAT.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "qwk/qwk_header.h"
+
 struct ReplyLongFields {
   std::string Subject;  // whole, CP437; empty when the header field holds it all
   std::string To;
   bool Utf8 = false;    // text, subject and receiver go out as UTF-8
-  bool empty() const { return Subject.empty() && To.empty() && !Utf8; }
+  std::string InReplyTo;  // the Message-ID of the message answered, as it came
+  bool empty() const { return Subject.empty() && To.empty() && !Utf8 && InReplyTo.empty(); }
 };
 
 // RepWorkDir + "/" + n + ".lhd".
@@ -28,8 +33,15 @@ void Store_reply_long_fields(int n, const ReplyLongFields& fields);
 ReplyLongFields Load_reply_long_fields(int n);
 
 // The section of a reply packet's HEADERS.DAT for the reply whose header
-// block lies at `offset` in the message file: "[80]" for the first. The
-// header's own subject and receiver stand in for the fields it holds
-// whole. Empty when the reply needs no section.
-std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const std::string& subject,
-                                  const std::string& to);
+// block lies at `offset` in the message file: "[80]" for the first. Every
+// reply has one: its conference, when it was written (local time, its
+// offset and the BBS's zone code), the whole receiver and subject (the
+// header's own where it holds them whole), the Message-ID it answers, Utf8
+// for a UTF-8 reply, and the program that wrote it. It never names a
+// Message-ID of its own: the BBS gives each message one.
+std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header);
+
+// "20261226034500-0500  212c": local date and time of the header's date
+// and time fields, the offset from UTC then, and the BBS's zone code of it
+// (east or west bit and minutes, never 0). Empty when the fields hold no date.
+std::string When_written(const QwkHeader& header);

@@ -4,9 +4,8 @@
 // padded with blanks, then for each reply n = 0..99 its header block and
 // its text blocks (lines ended by E3h, blanks up to the block's end). Every
 // header's block count is 1 plus the text blocks after it, counted from the
-// bytes really written. Beside it HEADERS.DAT gives the replies with long
-// fields or UTF-8 text their section; a reply to a UTF-8 message has its
-// text written in UTF-8 there.
+// bytes really written. Beside it HEADERS.DAT gives every reply its
+// section; a reply to a UTF-8 message has its text written in UTF-8 there.
 #include "replies/reply_packet.h"
 
 #include <cstddef>
@@ -166,14 +165,14 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
     std::memcpy(header + offsetof(QwkHeader, Blocks), count.data(), count.size());
-    headers += Reply_headers_section(offset, long_fields, Qwk_field_text(header + offsetof(QwkHeader, Subject), 25),
-                                     Qwk_field_text(header + offsetof(QwkHeader, To), 25));
+    QwkHeader fields;
+    std::memcpy(&fields, header, sizeof fields);
+    headers += Reply_headers_section(offset, long_fields, fields);
     Write_or_stop(msg, std::string(header, sizeof header), name);
     Write_or_stop(msg, blocks, name);
     offset += static_cast<int64_t>(sizeof header + blocks.size());
   }
   if (!msg.close()) Run_time_error("close", name);
-  // Only replies that need one have a section; without any, no file at all.
   if (!headers.empty() && !Replace_file(HeadersFile, headers)) Run_time_error("write", HeadersFile);
 }
 

@@ -77,6 +77,7 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
     fields.Subject = whole(long_header->Subject);
     fields.To = whole(long_header->To);
     fields.Utf8 = charset == TextCharset::Utf8;
+    fields.InReplyTo = long_header->InReplyTo;
   }
   if (!fields.empty() || long_fields_left) Store_reply_long_fields(n, fields);
 

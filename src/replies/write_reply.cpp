@@ -20,6 +20,7 @@
 #include "qwk/qwk_header.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
+#include "reader/thread_navigation.h"
 #include "records/bbs_record.h"
 #include "records/message_flags.h"
 #include "replies/compose_dialog.h"
@@ -93,7 +94,12 @@ ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::str
   Put_qwk_field(h.From, sizeof h.From, Packet.UserName.str());
   Put_qwk_field(h.Subject, sizeof h.Subject, subject);
   std::string reference = Reader.MessageView.Number.str();
-  if (!Compose.ComposeIsReply || reference == "0") reference = "";
+  // The BBS keeps 23 bits of a message number: a larger one would name
+  // another message, and the reply's In-Reply-To threads it instead.
+  constexpr int32_t LargestBbsNumber = 0x7FFFFF;
+  if (!Compose.ComposeIsReply || reference == "0" ||
+      Qwk_number(reference.c_str(), static_cast<int>(reference.size())) > LargestBbsNumber)
+    reference = "";
   Put_qwk_field(h.Reference, sizeof h.Reference, reference);
   Put_qwk_field(h.Blocks, sizeof h.Blocks, std::to_string(qwk_size / QwkBlockSize + 2));
   h.Active = '\xE1';
@@ -262,7 +268,11 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   // leaves a whole reply under the header this run writes.
   Store_reply_long_fields(n, {.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
                               .To = receiver == Compose.ComposeReceiver.str() ? Compose.ComposeLongReceiver : "",
-                              .Utf8 = Compose.ComposeUtf8 != 0});
+                              .Utf8 = Compose.ComposeUtf8 != 0,
+                              // A reply sent to another conference answers nothing there.
+                              .InReplyTo = Compose.ComposeIsReply && !Compose.ComposeConfChanged
+                                               ? Message_id_of(Reader.CurrentMessage)
+                                               : ""});
   const auto start_size = static_cast<int64_t>(Qwk_text(start).size());
   if (!Write_reply_header(Build_header(n, receiver, subject, conference, start_size))) {
     Show_status(OpenFailedText);

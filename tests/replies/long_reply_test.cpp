@@ -3,6 +3,7 @@
 // reply, and the reply packet carries them in HEADERS.DAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "state/program_state.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
+#include "support/rep_check.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
 
@@ -37,10 +39,27 @@ PacketBuilder Modern_packet() {
   return p;
 }
 
-// A reply run whose editor appends one line, ending with "rep".
+// 26 December 2026, 03:45 in New York.
+std::time_t Boxing_day() { return 1798274700; }
+
+// A section's lines as the reply packet writes them for a reply of that
+// clock in conference 0, between its name and its Editor line.
+std::string Section(const std::string& name, const std::string& lines) {
+  return "[" + name + "]\r\nConference: 0\r\nWhenWritten: 20261226034500-0500  212c\r\n" + lines + "Editor: Zantrel " +
+         ProgramVersion + "\r\n";
+}
+
+// A reply run whose editor appends one line, ending with "rep". Replies
+// are written at Boxing_day(), in the zone of New York without summer time.
 struct LongReplyRun {
   ReaderRun run;
+  std::string zone_before;
+  bool had_zone = false;
   explicit LongReplyRun(const PacketBuilder& p) : run(p) {
+    if (const char* zone = std::getenv("TZ")) zone_before = zone, had_zone = true;
+    setenv("TZ", "EST5", 1);
+    tzset();
+    Reply_clock = Boxing_day;
     Write_file(run.home() + "/ed.sh", "printf 'Typed\\n' >> \"$1\"\n");
     Config.EditorCommand = "sh ed.sh";
     Config.ReaderSig = "";
@@ -53,6 +72,12 @@ struct LongReplyRun {
     PacketArchiveType = 1;
     ReplyCount = 0;
     ReplyIndex.clear();
+  }
+  ~LongReplyRun() {
+    Reply_clock = [] { return std::time(nullptr); };
+    if (had_zone) setenv("TZ", zone_before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
   }
   std::string work(const std::string& name) const { return run.home() + "/REPWORK/" + name; }
   // A file of the reply packet; "" when it is not there.
@@ -92,10 +117,10 @@ TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
     std::string subject, to, text, section;
   } cases[] = {
       {"r<Enter><Tab>rep<Enter>", "Another long subject that", "SYSOP                    ", "S> Plain\xE3Typed\xE3\xE3",
-       std::string("[80]\r\nSubject: ") + LongSubject + "\r\nTo: SYSOP\r\n"},
+       Section("80", std::string("To: SYSOP\r\nSubject: ") + LongSubject + "\r\n")},
       {"<Enter>r<Enter><Tab>rep<Enter>", "A subject much longer tha", "ALEXANDRA LONGNAME-WHITFI",
        "AL> Hola se\xC3\xB1or\xE3Typed\xE3\xE3",
-       std::string("[80]\r\nSubject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n"},
+       Section("80", std::string("To: ALEXANDRA LONGNAME-WHITFIELD\r\nSubject: ") + Utf8Subject + "\r\nUtf8: true\r\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -115,9 +140,9 @@ TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
   }
 }
 
-// Only a reply that needs a section gets one, named by where its header
-// lies; a changed subject is the header's own; none needed, no file.
-TEST(LongReply, SectionsOnlyForRepliesThatNeedThem) {
+// Every reply has a section, named by where its header lies; a changed
+// subject is the header's own.
+TEST(LongReply, EveryReplyHasItsSection) {
   {
     LongReplyRun r(Modern_packet());
     r.run.keys().type("r<Down><Down><Del><Enter>New<Enter><Home><Enter><Enter>r<Enter><Tab>rep<Enter>");
@@ -125,15 +150,18 @@ TEST(LongReply, SectionsOnlyForRepliesThatNeedThem) {
     std::string msg = r.packed("TESTBBS.msg");
     ASSERT_EQ(msg.size(), 5u * 128);
     EXPECT_EQ(Field(msg.substr(128), 71), "New                      ");
-    EXPECT_EQ(r.packed("HEADERS.DAT"), std::string("[180]\r\nSubject: ") + Utf8Subject +
-                                           "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+    EXPECT_EQ(r.packed("HEADERS.DAT"),
+              Section("80", "To: SYSOP\r\nSubject: New\r\n") +
+                  Section("180", std::string("To: ALEXANDRA LONGNAME-WHITFIELD\r\nSubject: ") + Utf8Subject +
+                                     "\r\nUtf8: true\r\n"));
   }
   {
     LongReplyRun r(Modern_packet());
     r.run.keys().type("r<Down><Down><Del><Enter>New<Enter><Home><Enter><Tab>rep<Enter>");
     r.run.start();
     EXPECT_EQ(r.packed("TESTBBS.msg").size(), 3u * 128);
-    EXPECT_EQ(r.packed("HEADERS.DAT"), "");
+    EXPECT_EQ(r.packed("HEADERS.DAT"), Section("80", "To: SYSOP\r\nSubject: New\r\n"));
+    EXPECT_EQ(Rep_faults("TESTBBS", r.packed("TESTBBS.msg"), r.packed("HEADERS.DAT")), std::vector<std::string>{});
   }
 }
 
@@ -204,7 +232,7 @@ TEST(LongReply, NewMessageTakesALongSubjectAndReceiver) {
   ASSERT_EQ(msg.size(), 3u * 128);
   EXPECT_EQ(Field(msg.substr(128), 71), subject.substr(0, 25));
   EXPECT_EQ(Field(msg.substr(128), 21), receiver.substr(0, 25));
-  EXPECT_EQ(r.packed("HEADERS.DAT"), "[80]\r\nSubject: " + subject + "\r\nTo: " + receiver + "\r\n");
+  EXPECT_EQ(r.packed("HEADERS.DAT"), Section("80", "To: " + receiver + "\r\nSubject: " + subject + "\r\n"));
 }
 
 TEST(LongReply, Cp437TextAsUtf8KeepsBytesBelow80hAndNeverMakesE3h) {
@@ -231,6 +259,63 @@ TEST(LongReply, UntaggedUtf8MessageIsAnsweredInUtf8) {
     ASSERT_EQ(msg.size(), 3u * 128);
     std::string text = msg.substr(256);
     EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "S> Se\xC3\xB1or, driver's licence\xE3Typed\xE3\xE3");
-    EXPECT_EQ(r.packed("HEADERS.DAT"), "[80]\r\nSubject: Papers\r\nTo: SYSOP\r\nUtf8: true\r\n");
+    EXPECT_EQ(r.packed("HEADERS.DAT"), Section("80", "To: SYSOP\r\nSubject: Papers\r\nUtf8: true\r\n"));
+  }
+}
+
+// A reply names the message it answers twice: by its number in header
+// bytes 108-115 and by its Message-ID as In-Reply-To; a number the BBS
+// cannot keep whole (above 7FFFFFh) is left out, the id does the work.
+// The reply has no Message-ID of its own, and the packet passes the
+// BBS's import rules.
+TEST(LongReply, ReplyNamesItsParentByNumberAndMessageId) {
+  const struct {
+    const char* number;
+    std::string reference;
+  } cases[] = {{"7", "7       "}, {"9000000", "        "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    PacketBuilder p;
+    p.user("JANE DOE").conference(0, "Main");
+    p.message({.From = "SYSOP", .Subject = "Modems", .Number = c.number, .Text = "Plain"});
+    p.raw_file("HEADERS.DAT", "[80]\nMessage-ID: <7.general@bbs.example>\nSender: Sysop\nConference: 0\n");
+    LongReplyRun r(p);
+    r.run.keys().type("r<Enter><Tab>rep<Enter>");
+    r.run.start();
+    const std::string msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT");
+    ASSERT_EQ(msg.size(), 3u * 128);
+    EXPECT_EQ(msg.substr(128 + 108, 8), c.reference);
+    EXPECT_EQ(headers, Section("80", "To: SYSOP\r\nSubject: Modems\r\nIn-Reply-To: <7.general@bbs.example>\r\n"));
+    EXPECT_EQ(Rep_faults("TESTBBS", msg, headers), std::vector<std::string>{});
+  }
+}
+
+// The checker of the import rules finds each rule a packet breaks.
+TEST(RepCheck, NamesEachBrokenRule) {
+  auto pad = [](const std::string& field, std::size_t width) { return field + std::string(width - field.size(), ' '); };
+  std::string header = " " + pad("0", 7) + "12-26-2603:45" + pad("SYSOP", 25) + pad("JANE DOE", 25) + pad("Modems", 25) +
+                       std::string(12, ' ') + pad("7", 8) + pad("2", 6) + '\xE1' + std::string(5, '\0');
+  ASSERT_EQ(header.size(), 128u);
+  const std::string block0 = "TESTBBS" + std::string(121, ' ');
+  const std::string text = "Hello\xE3" + std::string(122, ' ');
+  const std::string good = "[80]\r\nConference: 0\r\nWhenWritten: 20261226034500-0500  212c\r\nTo: SYSOP\r\n"
+                           "Subject: Modems\r\nEditor: Zantrel\r\n";
+  EXPECT_EQ(Rep_faults("TESTBBS", block0 + header + text, good), std::vector<std::string>{});
+  const struct {
+    std::string msg, headers, fault;
+  } cases[] = {
+      {block0 + header + text, "", "message [80]: has no section in HEADERS.DAT"},
+      {block0 + header + text, good + "Message-ID: <1@x>\r\n", "message [80]: carries message-id, which the BBS sets itself"},
+      {block0 + header + text, "[80]\r\nConference: 0\r\nWhenWritten: 20261226034500-0500  0000\r\nTo: SYSOP\r\nSubject: Modems\r\nEditor: Z\r\n",
+       "message [80]: WhenWritten's zone code is 0: the BBS would put its import time in its place"},
+      {block0 + header + text, "[80]\r\nConference: 3\r\nWhenWritten: 20261226034500-0500  212c\r\nTo: SYSOP\r\nSubject: Modems\r\nEditor: Z\r\n",
+       "message [80]: Conference differs from bytes 1-7: the BBS rejects the message"},
+      {block0 + header + "Hello\r\xE3" + std::string(121, ' '), good, "message [80]: a CR in the text"},
+      {block0 + header.substr(0, 1) + "      0" + header.substr(8) + text, good,
+       "message [80]: bytes 1-7 are no left-justified conference number"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> faults = Rep_faults("TESTBBS", c.msg, c.headers);
+    EXPECT_NE(std::find(faults.begin(), faults.end(), c.fault), faults.end()) << c.fault;
   }
 }

@@ -113,7 +113,8 @@ TEST(ReplyPacket, RepBuildsTheMessageFileAndEmptiesTheStore) {
   p.run.start();
 
   ASSERT_TRUE(File_is_regular(p.rep()));
-  EXPECT_EQ(Command_output("unzip -Z1 " + Shell_quote(p.rep())), "TESTBBS.msg\n");
+  // Every reply has its section in HEADERS.DAT.
+  EXPECT_EQ(Command_output("unzip -Z1 " + Shell_quote(p.rep())), "HEADERS.DAT\nTESTBBS.msg\n");
   std::string msg = Command_output("unzip -p " + Shell_quote(p.rep()) + " TESTBBS.msg");
   ASSERT_EQ(msg.size() % 128, 0u);
 
@@ -206,7 +207,13 @@ TEST(ReplyPacket, AnOlderPacketsMessagesComeFirstInTheNewOne) {
               std::string::npos)
         << Screen_text(s);
     EXPECT_EQ(Unzipped(p.rep(), "TESTBBS.msg"), "TESTBBS" + Blanks_of(121) + older + New_messages(p));
-    EXPECT_EQ(Unzipped(p.rep(), "HEADERS.DAT"), section);
+    // The older section byte for byte, then one for each new reply.
+    const std::string headers = Unzipped(p.rep(), "HEADERS.DAT");
+    EXPECT_EQ(headers.substr(0, section.size()), section);
+    std::size_t sections = 0;
+    for (std::size_t at = headers.find("\n["); at != std::string::npos; at = headers.find("\n[", at + 1)) ++sections;
+    EXPECT_EQ(sections, p.replies.size());
+    EXPECT_EQ(headers.find("[4000080]"), std::string::npos);
     EXPECT_EQ(Unzipped(p.rep(), "DOOR.ID"), "what the BBS wants");
     EXPECT_TRUE(p.work_files().empty());
     EXPECT_EQ(StatusText, "Reply pack created.");

@@ -1,0 +1,29 @@
+// A reply packet as a BBS imports it: the rules its message file and
+// HEADERS.DAT must hold for every reply to arrive as written. Each broken
+// rule comes back as one line naming the message (by the offset of its
+// header block) and the rule; none for a packet the BBS takes whole.
+//
+// Message file: at least one block and whole blocks; block 0 the BBS
+// identifier padded with blanks; per message a status of " ", "+" or "*",
+// the conference left-justified in bytes 1-7 and the same in the binary
+// bytes 123-124, a date mm-dd-yy and a time hh:mm, a reference left-justified
+// or blank and at most 7FFFFFh, a left-justified block count of at least 2
+// that the file holds, E1h at byte 122; no CR anywhere in a text, no LF in a
+// text that is not UTF-8, and no first line starting with "@" (the BBS would
+// take it for a kludge line).
+//
+// HEADERS.DAT: one section per message, named by its header's offset in
+// lowercase hexadecimal, and none for anything else; no key twice; the keys
+// Conference (equal to bytes 1-7), WhenWritten (a local time, its offset and
+// a zone code that is not 0 and says the same offset), To, Subject and
+// Editor in every section; the To and Subject the header fields hold the
+// first 25 characters of (for a reply that is not UTF-8); In-Reply-To, when
+// there, an id in angle brackets; Utf8 only as "true", with a text that is
+// valid UTF-8; never Message-ID, Sender, WhenImported, WhenExported or
+// ExportedFrom, which the BBS sets itself or takes for a stranger's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers);
