@@ -59,7 +59,8 @@ std::vector<int> Parents_by_id(const std::vector<QwkHeader>& headers, const std:
   std::unordered_set<int32_t> numbers;
   for (std::size_t k = 0; k < records.size(); ++k) {
     if (!read[k]) continue;
-    by_block.emplace(records[k].Block, static_cast<int>(k));
+    const int32_t block = records[k].Block;  // a packed field: copied, never referenced
+    by_block.emplace(block, static_cast<int>(k));
     numbers.insert(Qwk_number(headers[k].Number, sizeof headers[k].Number));
   }
   for (std::size_t k = 0; k < records.size(); ++k) {

@@ -431,7 +431,7 @@ TEST(ThreadsByMessageId, SubjectSortKeepsTheThreadTogether) {
   ASSERT_EQ(Load_qwk_packet(), 0);
   Sort_messages(SortBySubject);
   std::vector<int32_t> blocks;
-  for (const MessageIndexEntry& entry : Packet.MessageIndex) blocks.push_back(entry.Block);
+  for (const MessageIndexEntry& entry : Packet.MessageIndex) blocks.push_back(int32_t{entry.Block});
   // Modems 10, its replies 12 and 13 under its subject, then Network 11
   // and Reference wins 14, whose reference is in the packet.
   EXPECT_EQ(blocks, (std::vector<int32_t>{2, 6, 8, 4, 10}));
