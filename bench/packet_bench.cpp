@@ -38,6 +38,7 @@
 #include <ctime>
 #include <fstream>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -122,6 +123,13 @@ const char* Pick(std::mt19937& rng, const T (&list)[N]) {
 
 std::string Name(std::mt19937& rng) { return Cp437(std::string(Pick(rng, FirstNames)) + " " + Pick(rng, LastNames)); }
 
+// With ZANTREL_BENCH_UTF8 set, every line of the texts also holds words in
+// UTF-8 (no tag: the reader finds them to be UTF-8), to measure such mail.
+const char* const Utf8Words[] = {"se\xC3\xB1or", "\xE2\x82\xAC" "5", "\xE2\x80\x9C" "ok\xE2\x80\x9D", "\xE2\x80\x94",
+                                 "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"};
+
+bool Utf8_texts() { return std::getenv("ZANTREL_BENCH_UTF8") != nullptr; }
+
 // A few lines to several KB, some quoted, lines of up to 70 characters.
 std::string Message_text(std::mt19937& rng) {
   std::exponential_distribution<double> length(1.0 / 1200.0);
@@ -130,6 +138,7 @@ std::string Message_text(std::mt19937& rng) {
   bool quoted = std::uniform_int_distribution<int>(0, 2)(rng) == 0;
   while (text.size() < want) {
     std::string word = Pick(rng, Words);
+    if (Utf8_texts() && line.empty()) word = Pick(rng, Utf8Words);
     if (line.size() + word.size() + 1 > 70) {
       text += (quoted ? " > " : "") + line + "\n";
       line.clear();
