@@ -8,6 +8,7 @@
 // section; a reply to a UTF-8 message has its text written in UTF-8 there.
 #include "replies/reply_packet.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +145,9 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
   // HEADERS.DAT names each reply by the offset of its header block.
   int64_t offset = static_cast<int64_t>(QwkBlockSize + older.Messages.size());
   std::string headers = older.Headers;
+  // One look at the store: a name looked up that is not there costs a
+  // reading of the whole directory.
+  const std::bitset<MaxReplies> with_long_fields = Replies_with_long_fields();
 
   for (int n = 0; n < MaxReplies; ++n) {
     std::string hdr_path = Reply_header_path(n);
@@ -158,7 +162,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     }
     std::string txt_path = Reply_text_path(n);
     std::string text = Read_whole_file(txt_path).value_or("");
-    const ReplyLongFields long_fields = Load_reply_long_fields(n);
+    const ReplyLongFields long_fields = with_long_fields.test(static_cast<std::size_t>(n)) ? Load_reply_long_fields(n)
+                                                                                          : ReplyLongFields{};
     if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
     std::string blocks = Qwk_text_blocks(text);
     // The count the blocks really take, so a header never promises more or

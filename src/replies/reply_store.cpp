@@ -186,6 +186,8 @@ uint16_t Next_replynumber() {
 
 bool Reply_store_full() { return Next_replynumber() >= MaxReplies; }
 
+std::bitset<MaxReplies> Replies_with_long_fields() { return Numbers_in_store().LongFields; }
+
 void Load_replyindex() {
   ReplyIndex.clear();
   // One look at the directory: a name looked up one by one after a change
@@ -293,6 +295,8 @@ void Update_blockcount(int n) {
   std::optional<std::string> record = Read_whole_file(hdr_path);
   if (!record) Run_time_error("read", hdr_path);
   if (record->size() < BlocksOffset + BlocksWidth) record->resize(BlocksOffset + BlocksWidth, ' ');
+  // A header that counts right already stays as it is on the disk.
+  if (record->compare(BlocksOffset, BlocksWidth, field) == 0) return;
   record->replace(BlocksOffset, BlocksWidth, field);
   if (!Replace_file(hdr_path, *record)) Run_time_error("write", hdr_path);
 }

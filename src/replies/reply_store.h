@@ -5,6 +5,7 @@
 // has n.lhd as well (replies/reply_long_fields.h).
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,10 @@ std::vector<uint16_t> Free_reply_numbers(std::size_t count);
 bool Reply_store_full();
 // Rebuilds ReplyIndex and ReplyCount from the files.
 void Load_replyindex();
-// Recomputes the block count of n.hdr from n.txt.
+// The replies that have long fields (n.lhd), from one look at the directory.
+std::bitset<MaxReplies> Replies_with_long_fields();
+// Recomputes the block count of n.hdr from n.txt; a header already holding
+// it is left as it is.
 void Update_blockcount(int n);
 void Delete_reply(int n);
 // Where each message of a QWK message file lies: the offset of its header

@@ -2,6 +2,7 @@
 // deleting, and message files turned back into replies, judged by the bytes
 // of the files and the status row.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,11 @@
 #include "ui/screen.h"
 
 namespace {
+
+ino_t Inode_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
 
 struct ReplyStore : ::testing::Test {
   TempDir home;
@@ -155,6 +161,18 @@ TEST_F(ReplyStore, BlockCountFollowsTheBytesOfTheQwkText) {
     EXPECT_EQ(after.substr(0, 116), before.substr(0, 116));
     EXPECT_EQ(after.substr(122), before.substr(122));
   }
+}
+
+TEST_F(ReplyStore, HeaderThatCountsRightStaysTheSameFile) {
+  store(0, std::string(300, 'x') + "\r\n");
+  Update_blockcount(0);
+  const std::string counted = Read_file(Reply_header_path(0));
+  const ino_t inode = Inode_of(Reply_header_path(0));
+  ASSERT_NE(inode, 0u);
+  Update_blockcount(0);
+  EXPECT_EQ(Read_file(Reply_header_path(0)), counted);
+  // Not written again: the very file stays in place.
+  EXPECT_EQ(Inode_of(Reply_header_path(0)), inode);
 }
 
 TEST_F(ReplyStore, BlockCountOfAMissingFileOnlyTellsTheStatusRow) {
