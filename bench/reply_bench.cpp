@@ -11,6 +11,11 @@
 // built-in packer and unpacker) and with the zip and unzip command lines
 // as the ZIP archivers. Five runs each, floors and commands alternating;
 // the medians, wall-clock and CPU including the archivers, and the ratios.
+//
+// The homes lie in $TMPDIR (/tmp when unset): each reply is two new files,
+// and on a file system without a journal every new file costs the kernel a
+// walk past the inodes freed in the last minutes, which the floor's single
+// file hardly pays. TMPDIR=/dev/shm reply_bench shows the program's own part.
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <sstream>
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/zantrel-test-XXXXXX";
-  char* made = ::mkdtemp(pattern);
+  // $TMPDIR as Linux programs take it, so that a benchmark can put its
+  // homes on another file system.
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zantrel-test-XXXXXX";
+  char* made = ::mkdtemp(pattern.data());
   EXPECT_NE(made, nullptr);
   path_ = made ? made : "/tmp";
 }
