@@ -12,7 +12,6 @@
 #include "host/terminal_backend.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "host/cp437.h"
 #include "host/fatal.h"
 #include "host/key_decoder.h"
+#include "host/user_text.h"
 
 // The only place that sees the terminal database; its capability-name
 // macros (lines, columns, ...) are not used below.
@@ -116,19 +116,6 @@ std::string Console_bytes(std::string_view text) {
       out += Cp437_to_utf8(std::string_view(&c, 1));
   }
   return out;
-}
-
-// The locale the terminal was started in speaks UTF-8: the first of
-// LC_ALL, LC_CTYPE and LANG that is set names it.
-bool Locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    std::string codeset = value;
-    for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return codeset.find("utf-8") != std::string::npos || codeset.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 bool Term_is_xterm() {
@@ -297,7 +284,7 @@ struct TerminalBackend::State {
       char byte = static_cast<char>(c);
       Glyphs[c] = Cp437_to_utf8(std::string_view(&byte, 1));
     }
-    AnyCharacter = Locale_is_utf8();
+    AnyCharacter = User_locale_is_utf8();
     return true;
   }
 

@@ -128,6 +128,30 @@ TEST(SaveMessage, InTheUsersCharset) {
   }
 }
 
+// A message in another charset is saved in its own characters for a UTF-8
+// user, and as the screen's CP437 letters for another.
+TEST(SaveMessage, OwnCharactersForAUtf8User) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "Papers", .Text = "driver\xE2\x80\x99s licence \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8 \xC3\xB1"});
+  {
+    EnvSetting utf8("LC_ALL", "C.UTF-8");
+    ReaderRun run(p);
+    run.keys().type("<Tab>save<Enter>");
+    run.start();
+    std::string saved = Read_file(run.home() + "/message.txt");
+    EXPECT_NE(saved.find("\r\ndriver’s licence — При ñ\r\n"), std::string::npos) << saved;
+  }
+  {
+    EnvSetting plain("LC_ALL", "C");
+    ReaderRun run(p);
+    run.keys().type("<Tab>save<Enter>");
+    run.start();
+    std::string saved = Read_file(run.home() + "/message.txt");
+    EXPECT_NE(saved.find("\r\ndriver's licence - ??? \xA4\r\n"), std::string::npos) << saved;
+  }
+}
+
 // The lines a save writes after its six header lines, for the first message of p.
 std::string Saved_lines(const PacketBuilder& p) {
   ReaderRun run(p);
