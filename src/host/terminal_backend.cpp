@@ -459,7 +459,12 @@ struct TerminalBackend::State {
       if (cursor) move_to(video.CursorRow - 1, video.CursorColumn - 1);
       show_cursor(cursor);
     }
-    Shown = video;
+    // Only the rows shown: the buffer has room for the tallest window.
+    std::copy(video.Cells[0], video.Cells[0] + VideoColumns * video.Rows, Shown.Cells[0]);
+    Shown.Rows = video.Rows;
+    Shown.CursorColumn = video.CursorColumn;
+    Shown.CursorRow = video.CursorRow;
+    Shown.CursorVisible = video.CursorVisible;
     ShownValid = true;
     if (!Out.empty()) Write_all(Out);
   }
