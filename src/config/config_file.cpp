@@ -129,6 +129,8 @@ void Load_config() {
 void Save_config() {
   Config.ConfigVersion = ConfigCurrentVersion;
   std::string path = Config.ProgramDir.str() + "/" + ConfigFileName;
+  // Settings that did not change stay as they are on the disk.
+  if (File_holds(path, std::string(reinterpret_cast<const char*>(&Config), sizeof Config))) return;
   ReplaceFile file;
   if (!file.open(path)) return;
   // Until the whole record is on the disk the old settings stay in place.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/dos_files.h"
 
@@ -131,7 +132,25 @@ bool ReplaceFile::commit(bool sync_directory) {
   return true;
 }
 
+bool File_holds(const std::string& name, const std::string& bytes, NameCase name_case) {
+  const std::string path = name_case == NameCase::Resolve ? Resolve_path(name) : name;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != bytes.size())
+    return false;
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string held(bytes.size() + 1, '\0');
+  std::size_t got = 0;
+  for (ssize_t n; got < held.size() && (n = ::read(fd, held.data() + got, held.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(fd);
+  return got == bytes.size() && held.compare(0, got, bytes) == 0;
+}
+
 bool Replace_file(const std::string& name, const std::string& bytes, NameCase name_case, bool sync_directory) {
+  // The bytes were made lasting when they were written.
+  if (File_holds(name, bytes, name_case)) return true;
   ReplaceFile file;
   if (!file.open(name, name_case)) return false;
   file.write(bytes.data(), bytes.size());

@@ -49,7 +49,11 @@ class ReplaceFile {
   std::optional<timespec> time_;
 };
 
+// True when the file already holds exactly these bytes and may be written:
+// writing it again would change nothing on the disk.
+bool File_holds(const std::string& name, const std::string& bytes, NameCase name_case = NameCase::Resolve);
 // The whole file at once; false (errno set) when the old one had to stay.
+// A file that already holds the bytes is left as it is.
 bool Replace_file(const std::string& name, const std::string& bytes, NameCase name_case = NameCase::Resolve,
                   bool sync_directory = true);
 // Makes the names given in the directory lasting.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qwk/archivers.h"
+#include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
@@ -61,7 +62,12 @@ TEST(FullDisk, TheRecordBeingWrittenKeepsItsOldBytesAndTheProgramSaysWhy) {
         home.path(),
         [&](HeadlessRun& run) {
           run.keys().type("<Enter><Enter><Enter><Enter><Enter>");
-          run.keys().call([&] { Limit_file_size(c.room); });
+          run.keys().call([&] {
+            // Every record changes in this session, so each is written.
+            Config.HeaderBg ^= 1;
+            BbsRecord.BbsMaxQuoteLength ^= 1;
+            Limit_file_size(c.room);
+          });
           run.keys().type("<A-x><Esc>");
         });
     EXPECT_EQ(end.ExitCode, 1);
@@ -215,4 +221,28 @@ TEST(FullDisk, StoringADownloadOrAddingAFilterSaysThereIsNoRoom) {
       for (const auto& entry : fs::directory_iterator(home.file(dir)))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
+}
+
+// A session that changes no record writes none: with the disk taking no
+// byte, opening the packet again at the same message and leaving ends well,
+// and every record keeps its bytes.
+TEST(FullDisk, RecordsThatDidNotChangeAreNotWritten) {
+  const std::vector<std::string> records = {"PACKET/BOOKMARK/MYBBS.000", "packinfo.dat", "MYBBS.inf", "zantrel.cnf"};
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Forty_messages(), home.file("PACKET/MYBBS.000")));
+  {
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter><Enter><Enter><A-x><Esc>");
+    ASSERT_EQ(run.start(), 0);
+  }
+  auto before = Contents(home, records);
+  ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+    run.keys().type("<Enter>");
+    run.keys().call([&] { Limit_file_size(0); });
+    run.keys().type("<A-x><Esc>");
+  });
+  EXPECT_EQ(end.ExitCode, 0);
+  EXPECT_EQ(end.Errors, "");
+  EXPECT_EQ(Contents(home, records), before);
 }
