@@ -290,6 +290,19 @@ TEST(LongReply, ReplyNamesItsParentByNumberAndMessageId) {
   }
 }
 
+// A reply packet opened again keeps the Message-ID each reply answers, so
+// the packet made from it again names it too.
+TEST(LongReply, OpenrepKeepsTheMessageIdAnswered) {
+  PacketBuilder p;
+  p.user("JANE DOE").conference(0, "Main");
+  p.message({.From = "SYSOP", .Subject = "Modems", .Number = "7", .Text = "Plain"});
+  p.raw_file("HEADERS.DAT", "[80]\nMessage-ID: <7.general@bbs.example>\n");
+  LongReplyRun r(p);
+  r.run.keys().type("r<Enter><Tab>rep<Enter><Tab>openrep<Enter>");
+  r.run.start();
+  EXPECT_EQ(Read_file(r.work("0.lhd")), "In-Reply-To: <7.general@bbs.example>\r\n");
+}
+
 // The checker of the import rules finds each rule a packet breaks.
 TEST(RepCheck, NamesEachBrokenRule) {
   auto pad = [](const std::string& field, std::size_t width) { return field + std::string(width - field.size(), ' '); };
