@@ -199,6 +199,12 @@ namespace {
 
 enum class Outcome { NoMatch, Match, OutOfMemory };
 
+bool Has_letters_past_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80 && c != static_cast<unsigned char>(QwkLineEnd)) return true;
+  return false;
+}
+
 // Whether message i, whose header is at `block`, holds the query; `locate`
 // is where the match lies in its text.
 Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_t block, int32_t& locate) {
@@ -210,9 +216,14 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
   if (blocks > 1) body = messages.view(start + QwkBlockSize, static_cast<std::size_t>(blocks - 1) * QwkBlockSize);
   const std::string_view stored = body;
   if (messages.out_of_memory()) return Outcome::OutOfMemory;
-  // A UTF-8 or Latin-1 text is searched in the letters the reader shows.
+  // A UTF-8 or Latin-1 text is searched in the letters the reader shows;
+  // so is UTF-8 that came untagged or tagged CP437, which only a text with
+  // a byte past ASCII (line ends aside) can be.
   std::string shown;
-  if (const TextCharset charset = Charset_of(Long_header(block)); charset != TextCharset::Cp437) {
+  const LongHeader* long_header = Long_header(block);
+  TextCharset charset = Charset_of(long_header);
+  if (charset == TextCharset::Cp437 && Has_letters_past_ascii(body)) charset = Charset_of_text(long_header, body);
+  if (charset != TextCharset::Cp437) {
     shown = Text_in_cp437(body, charset);
     body = shown;
   }

@@ -160,3 +160,22 @@ TEST(LongHeadersScreen, SearchFindsTheLettersOfTaggedTexts) {
   EXPECT_EQ(Screen_row(run.snapshot("latin-1"), 4), " Subject: Latin");
   EXPECT_EQ(Screen_row(run.snapshot("cp437"), 4), " Subject: Plain");
 }
+
+// UTF-8 that comes untagged, or tagged CP437 by a gateway, is searched in
+// the letters the reader shows for it too.
+TEST(LongHeadersScreen, SearchFindsTheLettersOfUntaggedUtf8) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "ZED", .To = "ALL", .Subject = "Start", .Text = "nothing here"});
+  p.message({.From = "UMA", .To = "ALL", .Subject = "Untagged", .Text = "se\xC3\xB1or"});
+  p.message({.From = "GAT", .To = "ALL", .Subject = "Gated", .Text = "the driver\xE2\x80\x99s se\xC3\xB1or"});
+  p.raw_file("HEADERS.DAT", "[280]\r\nUtf8 = false\r\nX-FTN-CHRS: CP437 2\r\n");
+  ReaderRun run(p);
+  run.keys().type("<Tab>z señor<Enter>");
+  run.keys().snap("untagged");
+  run.keys().type("<Tab>z<Enter>");
+  run.keys().snap("gated");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("untagged"), 4), " Subject: Untagged");
+  EXPECT_EQ(Screen_row(run.snapshot("gated"), 4), " Subject: Gated");
+}
