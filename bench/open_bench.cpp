@@ -19,7 +19,8 @@
 // Each measurement runs five times in a fresh copy of this program
 // (re-executed from /proc/self/exe), floor and opens alternating, so a busy
 // machine weighs on all alike; the medians are reported, wall-clock and
-// CPU including the archiver, with the open's peak resident size and its
+// CPU including the archiver, with the open's peak resident size (and that
+// size less the resident pages of the map of messages.dat) and its
 // ratios to the floor.
 //
 //   open_bench                 everything
@@ -32,10 +33,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,6 +150,7 @@ struct Cost {
   double Wall = 0;  // seconds
   double Cpu = 0;   // seconds, this process and its children
   long PeakKb = 0;
+  long MapKb = 0;  // of the peak, the resident pages of the map of messages.dat
 };
 
 double Cpu_seconds() {
@@ -166,6 +170,25 @@ long Peak_kb() {
   return u.ru_maxrss;
 }
 
+// Resident kilobytes of the maps of messages.dat, whatever the case of its name.
+long Mapped_messages_kb() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_map = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(' ') < 40 &&
+        line.find('-') < line.find(' ')) {
+      std::string end = line.size() >= 12 ? line.substr(line.size() - 12) : "";
+      for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      in_map = end == "messages.dat";
+    } else if (in_map && line.rfind("Rss:", 0) == 0) {
+      kb += std::atol(line.c_str() + 4);
+    }
+  }
+  return kb;
+}
+
 // unzip as the program runs it, then cat of the files it left.
 bool Floor(const std::string& home) {
   std::string out = Shell_quote(home + "/floor");
@@ -183,10 +206,12 @@ void Forget_earlier_runs(const std::string& home) {
 
 // The packet manager opens the only packet; the first screen is shown;
 // Alt-X leaves the reader, Esc the program.
-bool Open(const std::string& home) {
+bool Open(const std::string& home, long& map_kb) {
   HeadlessRun run(home);
   run.keys().type("<Enter>");
   run.keys().snap("first screen");
+  // The whole file has been read for the personal count: its pages are in.
+  run.keys().call([&] { map_kb = Mapped_messages_kb(); });
   run.keys().type("<A-x>");
   run.keys().type("<Esc>");
   int code = run.start();
@@ -225,10 +250,11 @@ int Measure(const std::string& step, const std::string& home) {
     if (std::getenv("OPEN_BENCH_HEADERS")) packet.raw_file("HEADERS.DAT", Headers_dat(packet));
     return Archive_packet(packet, home + "/PACKET/BENCH.000") ? 0 : 1;
   }
-  bool ok = step == "floor" ? Floor(home) : Open(home);
+  long map_kb = 0;
+  bool ok = step == "floor" ? Floor(home) : Open(home, map_kb);
   if (!ok) return 1;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.6f %.6f %ld\n", wall, Cpu_seconds() - cpu, Peak_kb());
+  std::printf("%.6f %.6f %ld %ld\n", wall, Cpu_seconds() - cpu, Peak_kb(), map_kb);
   return 0;
 }
 
@@ -256,7 +282,7 @@ bool Run_child(const std::string& step, const std::string& home, Cost* cost = nu
   while (!text.empty() && text.back() == '\n') text.pop_back();
   std::size_t last = text.rfind('\n');
   std::string line = last == std::string::npos ? text : text.substr(last + 1);
-  return std::sscanf(line.c_str(), "%lf %lf %ld", &cost->Wall, &cost->Cpu, &cost->PeakKb) == 3;
+  return std::sscanf(line.c_str(), "%lf %lf %ld %ld", &cost->Wall, &cost->Cpu, &cost->PeakKb, &cost->MapKb) == 4;
 }
 
 Cost Median(std::vector<Cost> runs) {
@@ -270,6 +296,7 @@ Cost Median(std::vector<Cost> runs) {
   m.Wall = middle(&Cost::Wall);
   m.Cpu = middle(&Cost::Cpu);
   m.PeakKb = static_cast<long>(middle(&Cost::PeakKb));
+  m.MapKb = static_cast<long>(middle(&Cost::MapKb));
   return m;
 }
 
@@ -304,9 +331,10 @@ int Bench(const std::string& what, const std::vector<std::string>& opens) {
               static_cast<long long>(File_size(home.file("PACKET/BENCH.000")).value_or(0) / 1024));
   for (std::size_t i = 0; i < opens.size(); ++i) {
     Cost open = Median(runs[i]);
-    std::printf("%-30s %-9s %8.1f ms wall %8.1f ms CPU  peak %6ld KB  %.2fx floor wall, %.2fx CPU\n", what.c_str(),
-                opens[i].c_str(), open.Wall * 1000, open.Cpu * 1000, open.PeakKb, open.Wall / floor.Wall,
-                open.Cpu / floor.Cpu);
+    std::printf("%-30s %-9s %8.1f ms wall %8.1f ms CPU  peak %6ld KB (%6ld KB without the map)  %.2fx floor wall, "
+                "%.2fx CPU\n",
+                what.c_str(), opens[i].c_str(), open.Wall * 1000, open.Cpu * 1000, open.PeakKb,
+                open.PeakKb - open.MapKb, open.Wall / floor.Wall, open.Cpu / floor.Cpu);
   }
   std::fflush(stdout);
   return 0;
