@@ -165,7 +165,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     const ReplyLongFields long_fields = with_long_fields.test(static_cast<std::size_t>(n)) ? Load_reply_long_fields(n)
                                                                                           : ReplyLongFields{};
     if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
-    std::string blocks = Qwk_text_blocks(text);
+    // A BBS splits a text that says Utf8 at LF only.
+    std::string blocks = Qwk_text_blocks(text, long_fields.Utf8 ? '\n' : QwkLineEnd);
     // The count the blocks really take, so a header never promises more or
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
@@ -183,8 +184,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
 
 }  // namespace
 
-std::string Qwk_text_blocks(const std::string& text) {
-  std::string out = Qwk_text(text);
+std::string Qwk_text_blocks(const std::string& text, char line_end) {
+  std::string out = Qwk_text(text, line_end);
   out.append(QwkBlockSize - out.size() % QwkBlockSize, ' ');
   return out;
 }

@@ -58,6 +58,23 @@ std::string Block_as_text(const char* block, std::size_t size) {
   return text;
 }
 
+// A UTF-8 text in CP437 as DOS text: its line ends, LF or an E3h that
+// begins no character, become CR LF; an E3h that stands for a letter (the
+// pi a UTF-8 text may hold) stays one.
+std::string Utf8_text_as_dos_text(std::string_view text) {
+  const MessageChars chars = Text_in_chars(text, TextCharset::Utf8);
+  if (chars.Chars.size() != chars.Cp437.size() || chars.Chars.empty())
+    return Block_as_text(chars.Cp437.data(), chars.Cp437.size());
+  std::string dos;
+  for (std::size_t i = 0; i < chars.Cp437.size(); ++i) {
+    if (chars.Chars[i] == U'\n')
+      dos += "\r\n";
+    else
+      dos += chars.Cp437[i];
+  }
+  return dos;
+}
+
 // The block count of a header block.
 int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
@@ -86,8 +103,13 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
   std::size_t last = text_blocks.size() >= QwkBlockSize ? text_blocks.size() - QwkBlockSize : 0;
   std::size_t size = text_blocks.size();
   while (size > last && text_blocks[size - 1] == ' ') --size;
-  std::string body = Text_in_cp437(text_blocks.substr(0, size), charset);
-  const std::string text = Block_as_text(body.data(), body.size());
+  std::string text;
+  if (charset == TextCharset::Utf8) {
+    text = Utf8_text_as_dos_text(text_blocks.substr(0, size));
+  } else {
+    const std::string body = Text_in_cp437(text_blocks.substr(0, size), charset);
+    text = Block_as_text(body.data(), body.size());
+  }
 
   // The header counts the blocks of the text as stored, as the reply
   // packet will write it.
@@ -206,20 +228,20 @@ void Load_replyindex() {
   ReplyCount = static_cast<uint16_t>(ReplyIndex.size());
 }
 
-std::string Qwk_text(const std::string& dos_text) {
+std::string Qwk_text(const std::string& dos_text, char line_end) {
   std::string out;
   out.reserve(dos_text.size());
   bool open = false;  // characters since the last line end
   for (char c : dos_text) {
     if (c == '\n') {
-      out += QwkLineEnd;
+      out += line_end;
       open = false;
     } else if (c != '\r' && c != '\0' && c != CtrlZ) {
       out += c;
       open = true;
     }
   }
-  if (open) out += QwkLineEnd;
+  if (open) out += line_end;
   return out;
 }
 

@@ -110,7 +110,8 @@ TEST(LongReply, DialogStartsWithTheLongFieldsCutTo25) {
 }
 
 // The header holds the first 25 characters, HEADERS.DAT the whole fields;
-// the reply to the UTF-8 message is UTF-8 in the message file.
+// the reply to the UTF-8 message is UTF-8 in the message file, its lines
+// ended by LF as a BBS splits a text that says Utf8.
 TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
   const struct {
     const char* keys;
@@ -119,7 +120,7 @@ TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
       {"r<Enter><Tab>rep<Enter>", "Another long subject that", "SYSOP                    ", "S> Plain\xE3Typed\xE3\xE3",
        Section("80", std::string("To: SYSOP\r\nSubject: ") + LongSubject + "\r\n")},
       {"<Enter>r<Enter><Tab>rep<Enter>", "A subject much longer tha", "ALEXANDRA LONGNAME-WHITFI",
-       "AL> Hola se\xC3\xB1or\xE3Typed\xE3\xE3",
+       "AL> Hola se\xC3\xB1or\nTyped\n\n",
        Section("80", std::string("To: ALEXANDRA LONGNAME-WHITFIELD\r\nSubject: ") + Utf8Subject + "\r\nUtf8: true\r\n")},
   };
   for (const auto& c : cases) {
@@ -135,6 +136,7 @@ TEST(LongReply, ReplyPacketCarriesTheWholeFields) {
     EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.text);
     EXPECT_TRUE(Is_valid_utf8(Lines(text)));
     EXPECT_EQ(r.packed("HEADERS.DAT"), c.section);
+    EXPECT_EQ(Rep_faults("TESTBBS", msg, r.packed("HEADERS.DAT")), std::vector<std::string>{});
     // Sent: nothing of the reply stays, its long fields neither.
     EXPECT_FALSE(std::filesystem::exists(r.work("0.lhd")));
   }
@@ -258,8 +260,9 @@ TEST(LongReply, UntaggedUtf8MessageIsAnsweredInUtf8) {
     std::string msg = r.packed("TESTBBS.msg");
     ASSERT_EQ(msg.size(), 3u * 128);
     std::string text = msg.substr(256);
-    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "S> Se\xC3\xB1or, driver's licence\xE3Typed\xE3\xE3");
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "S> Se\xC3\xB1or, driver's licence\nTyped\n\n");
     EXPECT_EQ(r.packed("HEADERS.DAT"), Section("80", "To: SYSOP\r\nSubject: Papers\r\nUtf8: true\r\n"));
+    EXPECT_EQ(Rep_faults("TESTBBS", msg, r.packed("HEADERS.DAT")), std::vector<std::string>{});
   }
 }
 
