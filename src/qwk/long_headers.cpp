@@ -233,15 +233,18 @@ void Add_char(MessageChars& out, char32_t c) {
 }
 
 // A UTF-8 text: an E3h that begins a character is one (CJK letters and
-// kana start so), any other ends a line. Empty Chars when it does not decode.
+// kana start so), any other ends a line, and so does LF, the line end a BBS
+// writes in a UTF-8 packet (with a CR before it, both are one line end).
+// Empty Chars when it does not decode.
 MessageChars Utf8_chars(std::string_view text) {
   MessageChars out;
   out.Cp437.reserve(text.size());
   out.Chars.reserve(text.size());
   while (!text.empty()) {
+    if (text.size() >= 2 && text[0] == '\r' && text[1] == '\n') text.remove_prefix(1);
     char32_t c;
     std::size_t used = Valid_char(text, c);
-    if (used == 0 && text[0] == LineEnd) {
+    if ((used == 0 && text[0] == LineEnd) || text[0] == '\n') {
       out.Cp437 += LineEnd;
       out.Chars += U'\n';
       text.remove_prefix(1);

@@ -60,3 +60,22 @@ TEST(MessageCharsets, EachMessageShowsItsOwnCharacters) {
   for (std::size_t i = 0; i < Cases.size(); ++i)
     EXPECT_EQ(Screen_row(run.snapshot("message " + std::to_string(i)), 5), Cases[i].Shown) << "case " << i;
 }
+
+// A message that says Utf8 may end its lines with LF, as a BBS writes a
+// UTF-8 packet, or with E3h where no character begins; a CR before an LF
+// is part of the line end.
+TEST(MessageCharsets, Utf8TextEndsItsLinesWithLfOrE3h) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "PAT", .To = "ALL", .Subject = "Lines",
+             .Text = "se\xC3\xB1or\nline two\r\nthird \xE3\x81\xAE\xE3" "fourth", .LineEnd = '\n'});
+  p.raw_file("HEADERS.DAT", "[80]\r\nUtf8 = true\r\n");
+  ReaderRun run(p);
+  run.keys().snap("message");
+  run.start();
+  const VideoMemory& s = run.snapshot("message");
+  EXPECT_EQ(Screen_row(s, 5), "señor");
+  EXPECT_EQ(Screen_row(s, 6), "line two");
+  EXPECT_EQ(Screen_row(s, 7), "third の");
+  EXPECT_EQ(Screen_row(s, 8), "fourth");
+}

@@ -18,11 +18,11 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Lines joined by E3h, padded with blanks to whole blocks.
-std::string Text_blocks(const std::string& text) {
+// Lines joined by their line end (E3h), padded with blanks to whole blocks.
+std::string Text_blocks(const std::string& text, char line_end) {
   std::string body;
-  for (char c : text) body += c == '\n' ? '\xE3' : c;
-  if (!body.empty() && body.back() != '\xE3') body += '\xE3';
+  for (char c : text) body += c == '\n' ? line_end : c;
+  if (!body.empty() && body.back() != line_end) body += line_end;
   if (body.size() % 128) body.append(128 - body.size() % 128, ' ');
   return body;
 }
@@ -101,7 +101,7 @@ std::vector<std::size_t> PacketBuilder::file_order() const {
 std::string PacketBuilder::messages_dat() const {
   std::string out = Field("Produced by the Zantrel test packet builder", 128);
   for (std::size_t i : file_order()) {
-    std::string text = Text_blocks(messages_[i].Text);
+    std::string text = Text_blocks(messages_[i].Text, messages_[i].LineEnd);
     out += Qwk_header_block(messages_[i], static_cast<int>(i), static_cast<int>(1 + text.size() / 128));
     out += text;
   }
@@ -113,7 +113,7 @@ std::vector<int32_t> PacketBuilder::header_blocks() const {
   int32_t block = 2;
   for (std::size_t i : file_order()) {
     blocks[i] = block;
-    block += static_cast<int32_t>(1 + Text_blocks(messages_[i].Text).size() / 128);
+    block += static_cast<int32_t>(1 + Text_blocks(messages_[i].Text, messages_[i].LineEnd).size() / 128);
   }
   return blocks;
 }

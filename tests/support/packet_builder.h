@@ -27,6 +27,7 @@ struct TestMessage {
   std::string Status = " ";
   std::string Text = "Hello";
   std::string Blocks;  // empty: the true block count
+  char LineEnd = '\xE3';  // what "\n" becomes: LF for a UTF-8 packet's text
 };
 
 class PacketBuilder {
