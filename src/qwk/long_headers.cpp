@@ -196,6 +196,14 @@ void Add_message_ids(int32_t block, const std::string& message_id, const std::st
   if (header.InReplyTo.empty()) header.InReplyTo = in_reply_to.substr(0, MaxFieldBytes);
 }
 
+void Add_long_fields(int32_t block, const std::string& from, const std::string& to, const std::string& subject) {
+  if (from.empty() && to.empty() && subject.empty()) return;
+  LongHeader& header = LongHeaders[block];
+  if (header.From.empty()) header.From = from;
+  if (header.To.empty()) header.To = to;
+  if (header.Subject.empty()) header.Subject = subject;
+}
+
 TextCharset Charset_of(const LongHeader* header) {
   if (!header) return TextCharset::Cp437;
   const std::string& chrs = header->Chrs;

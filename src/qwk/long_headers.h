@@ -76,6 +76,10 @@ int32_t Block_of_message_id(const std::string& id);
 // gives nothing.
 void Add_message_ids(int32_t block, const std::string& message_id, const std::string& in_reply_to);
 
+// Gives the message at block the long fields it has none for (from the
+// kludge lines of its text); empty values give nothing.
+void Add_long_fields(int32_t block, const std::string& from, const std::string& to, const std::string& subject);
+
 // The long subject, sender and receiver in CP437, or `short_field` when the
 // packet has none for the message.
 std::string Long_subject(int32_t block, const std::string& short_field);

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "host/dos_files.h"
+#include "qwk/body_kludges.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
@@ -321,6 +322,7 @@ uint8_t Load_qwk_packet() {
   Packet.MessageCount = static_cast<uint16_t>(Packet.MessageIndex.size());
   Packet.MixedCase = Read_mixed_case();
   Load_long_headers();
+  Load_body_kludges();
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "host/backend.h"
 #include "host/fatal.h"
 #include "host/ticks.h"
+#include "qwk/body_kludges.h"
 #include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
@@ -400,10 +401,15 @@ void Render_message() {
   Reader.TextIsUtf8 = false;
   if (found) {
     const TextCharset charset = Charset_of_text(Long_header(header_block), raw);
+    // Kludge lines at the top are header data, shown on the header rows.
+    const int32_t kludge_lines = Read_body_kludges(raw, header, charset == TextCharset::Utf8).Lines;
     MessageChars decoded = Text_in_chars(raw, charset);
     Reader.TextIsUtf8 = charset == TextCharset::Utf8 && !decoded.Chars.empty();
     raw = std::move(decoded.Cp437);
     Reader.TextChars = std::move(decoded.Chars);
+    const std::size_t start = Start_after_lines(raw, kludge_lines);
+    raw.erase(0, start);
+    Reader.TextChars.erase(0, std::min(start, Reader.TextChars.size()));
   }
   // Colour sequences come out of the text; their colours stay beside it.
   Reader.CharColors.clear();
