@@ -1,8 +1,9 @@
 // ANSI colour in message texts: many BBS messages carry SGR sequences
 // (ESC "[" ... "m"). The reader takes them out of the text and keeps the
 // colour of every byte beside it, so the text wraps and scrolls as plain
-// text and shows in its writer's colours. Cursor movement and erasing
-// cannot survive the wrap and are dropped; nothing reaches the terminal.
+// text and shows in its writer's colours. A text that moves the cursor or
+// erases is a picture instead, drawn through the ANSI console by the
+// render; nothing reaches the terminal.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@
 #include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "ui/ansi_console.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
 
@@ -39,6 +40,9 @@ constexpr int WrapColumn = 80;
 constexpr int32_t NetHeaderWindow = 2000;  // header names count only in the first 2000 bytes
 constexpr int KludgeLines = 6;
 constexpr std::size_t ExtraColors = 50;
+constexpr int MaxPictureRows = 1000;  // a picture drawn further down loses its rows past this
+// PC colour numbers as ANSI's: the same swap of red and blue both ways.
+constexpr uint8_t AnsiNumber[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Internet news and mail header lines that gateways leave in the text.
 constexpr std::string_view NetHeaderNames[] = {
@@ -176,6 +180,47 @@ int32_t Wrap_text(const std::string& raw, std::string& text, std::vector<uint16_
   }
   if (colours) *colours = std::move(wrapped);
   return lines + 1;
+}
+
+// A message that moves the cursor or erases is a picture: it is drawn as an
+// ANSI terminal draws it, into rows of 80 columns, and each row becomes a
+// line of the text, blanks in the message's colours cut from its end. The
+// colour of every byte is kept as the colour path keeps it: a cell in the
+// message's own colours takes its line's colour (LineColour).
+std::string Draw_ansi_picture(const std::string& raw, std::vector<uint16_t>& colours) {
+  AnsiColours plain;
+  plain.Foreground = AnsiNumber[Config.MessageFg & 7];
+  plain.Bold = (Config.MessageFg & 8) != 0;
+  plain.Background = AnsiNumber[Config.MessageBg & 7];
+  const Cell blank{' ', plain.attr()};
+  // A line of the packet ends as a line of a terminal does.
+  std::string bytes;
+  bytes.reserve(raw.size() + raw.size() / 16);
+  for (char c : raw) {
+    if (c == LineEnd) bytes += "\r\n";
+    else bytes += c;
+  }
+  std::vector<Cell> canvas;
+  AnsiConsole console(canvas, MaxPictureRows, plain);
+  console.write(bytes);
+
+  std::string text;
+  colours.clear();
+  const std::size_t rows = canvas.size() / VideoColumns;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Cell* row = canvas.data() + r * VideoColumns;
+    std::size_t end = VideoColumns;
+    while (end > 0 && row[end - 1] == blank) --end;
+    for (std::size_t c = 0; c < end; ++c) {
+      text += Cp437_byte(row[c].Char);
+      colours.push_back(row[c].Attr == blank.Attr ? LineColour : row[c].Attr);
+    }
+    if (r + 1 < rows) {
+      text += LineEnd;
+      colours.push_back(LineColour);
+    }
+  }
+  return text;
 }
 
 bool Is_net_header(const std::string& line) {
@@ -415,7 +460,10 @@ void Render_message() {
   Reader.CharColors.clear();
   std::vector<uint16_t> colours;
   const bool ansi = Reader.AnsiOff == 0 && Has_ansi_sequences(raw);
-  if (ansi) raw = Take_ansi_colours(raw, Config.MessageBg, colours);
+  if (ansi && AnsiConsole::moves_cursor(raw))
+    raw = Draw_ansi_picture(raw, colours);
+  else if (ansi)
+    raw = Take_ansi_colours(raw, Config.MessageBg, colours);
   if (ansi) Reader.TextChars.clear();
   int32_t blocks = found ? 1 + static_cast<int32_t>((raw.size() + QwkBlockSize - 1) / QwkBlockSize) : 0;
   // A text of NUL bytes only is empty, even where the wrap would put a line end into it.

@@ -2,6 +2,8 @@
 // wrapped at 80 columns between words into lines separated by E3h, net headers stripped,
 // foreign Scandinavian letters fixed, the elite and ROT13 display modes, the
 // header strings of MessageView, and one colour per line in LineColors.
+// A message in ANSI colour keeps a colour per byte in CharColors; one that
+// moves the cursor is drawn as a terminal draws it, each row a line.
 #pragma once
 
 #include <cstdint>

@@ -16,14 +16,14 @@ int Param(const int* params, int count, int k, int fallback) {
   return k < count && params[k] > 0 ? params[k] : fallback;
 }
 
-void Apply_sgr(AnsiColours& c, const int* params, int count) {
+void Apply_sgr(AnsiColours& c, const AnsiColours& plain, const int* params, int count) {
   if (count == 0) {
-    c = AnsiColours{};
+    c = plain;
     return;
   }
   for (int k = 0; k < count; ++k) {
     int p = params[k];
-    if (p == 0) c = AnsiColours{};
+    if (p == 0) c = plain;
     else if (p == 1) c.Bold = true;
     else if (p == 5 || p == 6) c.Blink = true;
     else if (p == 7) c.Reverse = true;
@@ -33,9 +33,9 @@ void Apply_sgr(AnsiColours& c, const int* params, int count) {
     else if (p == 27) c.Reverse = false;
     else if (p == 28) c.Concealed = false;
     else if (p >= 30 && p <= 37) c.Foreground = static_cast<uint8_t>(p - 30);
-    else if (p == 39) c.Foreground = 7;
+    else if (p == 39) c.Foreground = plain.Foreground;
     else if (p >= 40 && p <= 47) c.Background = static_cast<uint8_t>(p - 40);
-    else if (p == 49) c.Background = 0;
+    else if (p == 49) c.Background = plain.Background;
     else if (p >= 90 && p <= 97) {
       c.Foreground = static_cast<uint8_t>(p - 90);
       c.Bold = true;
@@ -113,6 +113,24 @@ AnsiConsole::AnsiConsole(int top, int bottom)
   row_ = saved_row_ = top_;
 }
 
+AnsiConsole::AnsiConsole(std::vector<Cell>& canvas, int max_rows, const AnsiColours& plain)
+    : colours(plain), canvas_(&canvas), plain_(plain), top_(1), bottom_(std::max(max_rows, 1)) {
+  column_ = saved_column_ = 1;
+  row_ = saved_row_ = top_;
+}
+
+Cell& AnsiConsole::cell(int column, int row) {
+  if (!canvas_) return Video.at(column, row);
+  const std::size_t needed = static_cast<std::size_t>(row) * VideoColumns;
+  if (canvas_->size() < needed) canvas_->resize(needed, Cell{' ', plain_.attr()});
+  return (*canvas_)[static_cast<std::size_t>(row - 1) * VideoColumns + static_cast<std::size_t>(column - 1)];
+}
+
+int AnsiConsole::last_row() const {
+  if (!canvas_) return bottom_;
+  return std::max(static_cast<int>(canvas_->size() / VideoColumns), row_);
+}
+
 void AnsiConsole::go_to(int column, int row) {
   column_ = std::clamp(column, 1, VideoColumns);
   row_ = std::clamp(row, top_, bottom_);
@@ -121,7 +139,7 @@ void AnsiConsole::go_to(int column, int row) {
 
 void AnsiConsole::put(uint8_t ch) {
   if (past_end_) return;
-  Video.at(column_, row_) = Cp437_cell(ch, colours.attr());
+  cell(column_, row_) = Cp437_cell(ch, colours.attr());
   if (column_ < VideoColumns) {
     ++column_;
   } else if (row_ < bottom_) {
@@ -137,7 +155,7 @@ void AnsiConsole::erase(int from_column, int from_row, int to_column, int to_row
   for (int r = from_row; r <= to_row; ++r) {
     int first = r == from_row ? from_column : 1;
     int last = r == to_row ? to_column : VideoColumns;
-    for (int c = first; c <= last; ++c) Video.at(c, r) = blank;
+    for (int c = first; c <= last; ++c) cell(c, r) = blank;
   }
 }
 
@@ -157,12 +175,12 @@ void AnsiConsole::sequence(char final, const int* params, int count) {
     case 'J': {
       int mode = count > 0 ? params[0] : 0;
       if (mode == 2) {
-        erase(1, top_, VideoColumns, bottom_);
+        erase(1, top_, VideoColumns, last_row());
         go_to(1, top_);
       } else if (mode == 1) {
         erase(1, top_, column_, row_);
       } else {
-        erase(column_, row_, VideoColumns, bottom_);
+        erase(column_, row_, VideoColumns, last_row());
       }
       break;
     }
@@ -173,7 +191,7 @@ void AnsiConsole::sequence(char final, const int* params, int count) {
       else erase(column_, row_, VideoColumns, row_);
       break;
     }
-    case 'm': Apply_sgr(colours, params, count); break;
+    case 'm': Apply_sgr(colours, plain_, params, count); break;
     case 's':
       saved_column_ = column_;
       saved_row_ = row_;
@@ -199,6 +217,17 @@ void AnsiConsole::follow_colours(std::string_view bytes, AnsiColours& colours) {
   Parse(
       bytes, [](uint8_t) {}, [](uint8_t) {},
       [&colours](char final, const int* params, int count) {
-        if (final == 'm') Apply_sgr(colours, params, count);
+        if (final == 'm') Apply_sgr(colours, AnsiColours{}, params, count);
       });
+}
+
+bool AnsiConsole::moves_cursor(std::string_view bytes) {
+  static constexpr std::string_view Moves = "ABCDHfJKsu";
+  bool moves = false;
+  Parse(
+      bytes, [](uint8_t) {}, [](uint8_t) {},
+      [&moves](char final, const int*, int) {
+        if (Moves.find(final) != std::string_view::npos) moves = true;
+      });
+  return moves;
 }

@@ -8,10 +8,16 @@
 // the band never scrolls. Sequences it does not know (terminal titles,
 // modes, device reports) are read whole and change nothing. Bytes only ever
 // become cells, so nothing from a file reaches the terminal as it is.
+//
+// It can draw into a canvas instead: rows of 80 cells, as many as the
+// drawing reaches up to a limit, for a picture that scrolls like text.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "host/video.h"
 
 // The colour state SGR sequences change; attr() is the PC attribute byte.
 struct AnsiColours {
@@ -26,6 +32,10 @@ struct AnsiColours {
 class AnsiConsole {
  public:
   AnsiConsole(int top, int bottom);
+  // Draws into canvas, row r's cells at (r - 1) * 80 .. r * 80 - 1: rows 1..
+  // max_rows, the canvas growing to the lowest row drawn on. `plain` are the
+  // colours a reset gives and blank rows have.
+  AnsiConsole(std::vector<Cell>& canvas, int max_rows, const AnsiColours& plain);
 
   // Column 1..80, row Top..Bottom; outside values are brought to the edge.
   void go_to(int column, int row);
@@ -44,12 +54,20 @@ class AnsiConsole {
   // Only the colour changes of `bytes`, nothing drawn: what the colours are
   // after a line, for a page that starts below it.
   static void follow_colours(std::string_view bytes, AnsiColours& colours);
+  // True when bytes move the cursor or erase: CSI A, B, C, D, H, f, J, K, s
+  // or u. Text holding only colours reads the same without the console.
+  static bool moves_cursor(std::string_view bytes);
 
  private:
   void put(uint8_t ch);
   void sequence(char final, const int* params, int count);
   void erase(int from_column, int from_row, int to_column, int to_row);
+  Cell& cell(int column, int row);
+  // The lowest row erasing reaches: the band's, or the canvas's so far.
+  int last_row() const;
 
+  std::vector<Cell>* canvas_ = nullptr;
+  AnsiColours plain_;
   int top_, bottom_;
   int column_, row_;
   bool past_end_ = false;  // the last cell was written; further text is dropped

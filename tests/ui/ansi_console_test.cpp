@@ -118,3 +118,23 @@ TEST_F(ConsoleFixture, TitlesModesAndReportsChangeNothing) {
     Expect_outside_untouched();
   }
 }
+
+// A canvas grows to the lowest row drawn on, up to its limit, and never
+// touches the screen; a reset gives its plain colours.
+TEST_F(ConsoleFixture, ACanvasGrowsDownToTheLowestRowDrawn) {
+  std::vector<Cell> canvas;
+  AnsiColours plain;
+  plain.Background = 4;  // blue
+  AnsiConsole console(canvas, 6, plain);
+  console.write("\x1b[3Ba\x1b[31;40mb\x1b[0mc\x1b[20;2Hd\x1b[1;1H\x1b[J");
+  ASSERT_EQ(canvas.size(), 6u * 80);  // the "d" went to row 6, the limit
+  auto at = [&](int column, int row) { return canvas[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; };
+  for (int row = 1; row <= 6; ++row) EXPECT_EQ(at(2, row), (Cell{' ', 0x17})) << row;  // erased to the last row
+  console.write("\x1b[4;1Hab\x1b[31;40mc\x1b[mz");
+  EXPECT_EQ(at(1, 4), (Cell{'a', 0x17}));
+  EXPECT_EQ(at(3, 4), (Cell{'c', 0x04}));
+  EXPECT_EQ(at(4, 4), (Cell{'z', 0x17}));
+  EXPECT_EQ(canvas.size(), 6u * 80);
+  Expect_outside_untouched();
+  EXPECT_EQ(Text(3, 1, 4), "....");
+}
