@@ -242,6 +242,10 @@ std::string Qwk_text(const std::string& dos_text, char line_end) {
     }
   }
   if (open) out += line_end;
+  // A BBS takes a line beginning with "@" at the top of a text for a kludge
+  // and drops it: a blank before it keeps it text.
+  const std::size_t first = out.find_first_not_of(line_end);
+  if (first != std::string::npos && out[first] == '@') out.insert(first, 1, ' ');
   return out;
 }
 

@@ -83,7 +83,8 @@ void Write_reply_marker(const std::string& bbs_id);
 // of an unended last line) becomes one E3h byte. NUL, Ctrl-Z and a CR that
 // ends no line are left out, so nothing after them is lost and no reader
 // takes them for the end of the text or of a line. A UTF-8 text ends its
-// lines with LF instead: there E3h begins a character.
+// lines with LF instead: there E3h begins a character. A first line that
+// begins with "@" gets a blank before it, so no BBS takes it for a kludge.
 std::string Qwk_text(const std::string& dos_text, char line_end = QwkLineEnd);
 // The bytes a text file takes in a QWK message file.
 int64_t Qwk_text_size(const std::string& path);

@@ -44,6 +44,10 @@ TEST(QwkTextBlocks, LinesEndInE3AndBlanksFillTheLastBlock) {
       {"Ctrl-Z left out", "a\r\n\x1Ajunk", "a\xE3junk\xE3" + Blanks_of(121)},
       {"a lone CR left out", "a\rb\r\r\n", "ab\xE3" + Blanks_of(125)},
       {"NUL left out", std::string("x\0y\r\nz\x1A", 8), "xy\xE3z\xE3" + Blanks_of(123)},
+      // A first line beginning with "@" would be taken for a kludge line.
+      {"@ line shielded", "@bob: thanks\r\n@later\r\n", " @bob: thanks\xE3@later\xE3" + Blanks_of(107)},
+      {"@ line after blank lines", "\r\n\r\n@all\r\n", "\xE3\xE3 @all\xE3" + Blanks_of(120)},
+      {"@ inside a line kept", "mail me @ home\r\n", "mail me @ home\xE3" + Blanks_of(113)},
   };
   for (const Case& c : cases) {
     std::string blocks = Qwk_text_blocks(c.text);
