@@ -22,6 +22,7 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
+#include "reader/bbs_colour_codes.h"
 #include "reader/conference_name.h"
 #include "reader/message_colours.h"
 #include "reader/reader_screen.h"
@@ -459,6 +460,11 @@ void Render_message() {
   // Colour sequences come out of the text; their colours stay beside it.
   Reader.CharColors.clear();
   std::vector<uint16_t> colours;
+  if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(raw)) {
+    std::string as_ansi = Bbs_colour_codes_as_ansi(raw);
+    if (as_ansi != raw) Reader.TextChars.clear();
+    raw = std::move(as_ansi);
+  }
   const bool ansi = Reader.AnsiOff == 0 && Has_ansi_sequences(raw);
   if (ansi && AnsiConsole::moves_cursor(raw))
     raw = Draw_ansi_picture(raw, colours);

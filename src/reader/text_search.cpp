@@ -21,6 +21,7 @@
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/bbs_colour_codes.h"
 #include "reader/message_colours.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
@@ -228,7 +229,11 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
     body = shown;
   }
   // So is a text in ANSI colour: without its colour sequences.
-  std::string plain;
+  std::string plain, as_ansi;
+  if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(body)) {
+    as_ansi = Bbs_colour_codes_as_ansi(body);
+    body = as_ansi;
+  }
   if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
     std::vector<uint16_t> colours;
     plain = Take_ansi_colours(std::string(body), 0, colours);
