@@ -78,10 +78,11 @@ bool Has_bbs_colour_codes(std::string_view text) {
   return text.find_first_of("\x01\x03|") != std::string_view::npos || text.find("@X") != std::string_view::npos;
 }
 
-std::string Bbs_colour_codes_as_ansi(std::string_view text) {
+std::string Bbs_colour_codes_as_ansi(std::string_view text, uint8_t off) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  const bool pcboard = Has_pcboard_colour(text);
+  const bool ctrl_a = (off & CtrlACodes) == 0, heart = (off & HeartCodes) == 0, pipe = (off & PipeCodes) == 0;
+  const bool pcboard = (off & PcBoardCodes) == 0 && Has_pcboard_colour(text);
   Attr attr, saved;
   std::vector<Attr> pushed;
   auto set = [&](const Attr& a) {
@@ -91,7 +92,7 @@ std::string Bbs_colour_codes_as_ansi(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const bool has_next = i + 1 < text.size() && !Is_line_end(static_cast<unsigned char>(text[i + 1]));
-    if (c == '\x01' && has_next) {
+    if (c == '\x01' && ctrl_a && has_next) {
       const char op = text[i + 1];
       const auto uop = static_cast<unsigned char>(op);
       i += 2;
@@ -133,7 +134,7 @@ std::string Bbs_colour_codes_as_ansi(std::string_view text) {
       // Anything else (cursor, clear, pause, time, level gates...) is dropped.
       continue;
     }
-    if (c == '\x03' && i + 1 < text.size() && Is_digit(text[i + 1])) {
+    if (c == '\x03' && heart && i + 1 < text.size() && Is_digit(text[i + 1])) {
       set(Heart_colour(text[i + 1] - '0'));
       i += 2;
       continue;
@@ -147,7 +148,7 @@ std::string Bbs_colour_codes_as_ansi(std::string_view text) {
       i += 4;
       continue;
     }
-    if (c == '|' && i + 2 < text.size() && Is_digit(text[i + 1]) && Is_digit(text[i + 2])) {
+    if (c == '|' && pipe && i + 2 < text.size() && Is_digit(text[i + 1]) && Is_digit(text[i + 2])) {
       const int value = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
       if (value <= 31) {
         Attr a = attr;

@@ -461,7 +461,7 @@ void Render_message() {
   Reader.CharColors.clear();
   std::vector<uint16_t> colours;
   if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(raw)) {
-    std::string as_ansi = Bbs_colour_codes_as_ansi(raw);
+    std::string as_ansi = Bbs_colour_codes_as_ansi(raw, BbsRecord.BbsColourCodesOff);
     if (as_ansi != raw) Reader.TextChars.clear();
     raw = std::move(as_ansi);
   }

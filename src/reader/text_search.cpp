@@ -28,6 +28,7 @@
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
+#include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
 #include "ui/keyboard.h"
@@ -231,7 +232,7 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
   // So is a text in ANSI colour: without its colour sequences.
   std::string plain, as_ansi;
   if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(body)) {
-    as_ansi = Bbs_colour_codes_as_ansi(body);
+    as_ansi = Bbs_colour_codes_as_ansi(body, BbsRecord.BbsColourCodesOff);
     body = as_ansi;
   }
   if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {

@@ -62,6 +62,7 @@ void Default_bbs_record() {
   BbsRecord.BbsFilterCount = 0;
   BbsRecord.BbsMaxQuoteLength = DefaultMaxQuoteLength;
   BbsRecord.BbsEmailArea = EmailAreaOff;
+  BbsRecord.BbsColourCodesOff = 0;
   BbsRecord.BbsReplyHeaderLine = "";
 }
 

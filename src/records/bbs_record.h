@@ -23,7 +23,8 @@ struct BbsRecordData {
   uint16_t BbsFilterCount;  // recomputed from the file size on loading
   uint8_t BbsMaxQuoteLength;
   uint16_t BbsEmailArea;    // 32768 or more: no e-mail area
-  uint8_t Reserved[4];
+  uint8_t BbsColourCodesOff;  // kinds of colour codes shown as text; 0: every kind colours
+  uint8_t Reserved[3];
   Text<80> BbsReplyHeaderLine;
 };
 
@@ -42,7 +43,8 @@ static_assert(offsetof(BbsRecordData, BbsStripNetHeaders) == 128);
 static_assert(offsetof(BbsRecordData, BbsFilterCount) == 129);
 static_assert(offsetof(BbsRecordData, BbsMaxQuoteLength) == 131);
 static_assert(offsetof(BbsRecordData, BbsEmailArea) == 132);
-static_assert(offsetof(BbsRecordData, Reserved) == 134);
+static_assert(offsetof(BbsRecordData, BbsColourCodesOff) == 134);
+static_assert(offsetof(BbsRecordData, Reserved) == 135);
 static_assert(offsetof(BbsRecordData, BbsReplyHeaderLine) == 138);
 static_assert(sizeof(BbsFilter) == 47);
 

@@ -6,6 +6,7 @@
 #include "config/setting_names.h"
 #include "qwk/message_sort.h"
 #include "qwk/packet_model.h"
+#include "reader/bbs_colour_codes.h"
 #include "reader/command_interpreter.h"
 #include "reader/message_render.h"
 #include "reader/reader_state.h"
@@ -20,13 +21,17 @@
 
 namespace {
 
-const char* const Labels[13] = {
+const char* const Labels[17] = {
     "Sort packets by         : ", "Sort messages by        : ", "Messages written to BBS : ",
     "Strip RE from subject   : ", "Strip net headers (B)   : ", "Fix scand. chars (B)    : ",
     "Auto scand. char action : ", "Show 'read' bookmark    : ", "Skip read messages      : ",
     "Marginal to replies     : ", "Cut spaces from replies : ", "Maximum quote length (B): ",
-    "Email area number (B)   : ",
+    "Email area number (B)   : ", "Ctrl-A colour codes (B) : ", "@X colour codes (B)     : ",
+    "Heart colour codes (B)  : ", "Pipe colour codes (B)   : ",
 };
+
+// The kind of colour code on lines 13 to 16.
+constexpr uint8_t CodeKinds[4] = {CtrlACodes, PcBoardCodes, HeartCodes, PipeCodes};
 
 std::string Value(int i) {
   switch (i) {
@@ -42,7 +47,8 @@ std::string Value(int i) {
     case 9: return On_off(Config.MarginInReplies);
     case 10: return On_off(Config.CutSpacesFromReplies);
     case 11: return std::to_string(BbsRecord.BbsMaxQuoteLength);
-    default: return std::to_string(BbsRecord.BbsEmailArea);
+    case 12: return std::to_string(BbsRecord.BbsEmailArea);
+    default: return On_off((BbsRecord.BbsColourCodesOff & CodeKinds[i - 13]) == 0);
   }
 }
 
@@ -116,9 +122,13 @@ bool Edit(int i) {
     case 11:
       if (Number_at(i, 2, 80, number)) BbsRecord.BbsMaxQuoteLength = static_cast<uint8_t>(number);
       break;
-    default:
+    case 12:
       if (Number_at(i, 5, 32768, number)) BbsRecord.BbsEmailArea = number;  // 32768: off
       break;
+    default:
+      BbsRecord.BbsColourCodesOff ^= CodeKinds[i - 13];
+      Load_message();  // the open message shows with the new setting
+      return true;
   }
   return false;
 }
@@ -126,5 +136,5 @@ bool Edit(int i) {
 }  // namespace
 
 void Packet_setup() {
-  Run_setting_screen(SettingScreen{20, DialogTop + 1, 60, DialogTop + 15, 22, 13, 50, true, Line, Edit});
+  Run_setting_screen(SettingScreen{20, DialogTop + 1, 60, DialogTop + 19, 22, 17, 50, true, Line, Edit});
 }

@@ -2,10 +2,18 @@
 // text as ANSI colour does; prose that only looks like a code stays text.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+
+#include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
+#include "records/bbs_record.h"
+#include "setup/setup_screens.h"
 #include "state/config_record.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -15,6 +23,10 @@ PacketBuilder One_message(const std::string& text) {
   p.message({.Subject = "Colours", .Text = text});
   return p;
 }
+
+const CommandWord OpenWords[] = {
+    {"t_packet", [](const std::string&, const std::string&) { Packet_setup(); }},
+};
 
 uint8_t On_message_bg(int fg) { return static_cast<uint8_t>(fg | (Config.MessageBg << 4)); }
 
@@ -114,4 +126,45 @@ TEST(BbsColourCodes, SearchFindsTheTextWithoutTheCodes) {
     EXPECT_EQ(message, c.Found ? 1 : 0) << c.Keys;
     EXPECT_EQ(notice, !c.Found) << c.Keys;
   }
+}
+
+// Each kind can be turned off for the BBS on the packet setup screen; the
+// open message then shows that kind as text, the others still colour.
+TEST(BbsColourCodes, EachKindTurnsOffForTheBbs) {
+  struct Case {
+    int Ups;  // from the screen's last line
+    const char* Line;
+    uint8_t Bit;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {3, "Ctrl-A colour codes (B) : off", 1, "a ☺rb c d"},
+      {2, "@X colour codes (B)     : off", 2, "a b @X0Cc d"},
+      {1, "Heart colour codes (B)  : off", 4, "a b c ♥1d"},
+      {0, "Pipe colour codes (B)   : off", 8, "|12a b c d"},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run(One_message("|12a \x01rb @X0Cc \x03" "1d"));
+    Add_command_words(OpenWords);
+    BbsRecord.BbsColourCodesOff = 0;
+    run.keys().snap("all on");
+    run.keys().type("<Tab>t_packet<Enter><End>");
+    for (int k = 0; k < c.Ups; ++k) run.keys().type("<Up>");
+    run.keys().type("<Enter>");
+    run.keys().snap("setting");
+    run.keys().type("<Esc>");
+    run.keys().snap("message");
+    run.start();
+    EXPECT_EQ(Screen_row(run.snapshot("all on"), 5), "a b c d");
+    EXPECT_NE(Screen_row(run.snapshot("setting"), DialogTop + 2 + 13 + 3 - c.Ups).find(c.Line), std::string::npos)
+        << c.Line;
+    EXPECT_EQ(Screen_row(run.snapshot("message"), 5), c.Shown) << c.Line;
+    EXPECT_EQ(BbsRecord.BbsColourCodesOff, c.Bit);
+    ASSERT_EQ(Save_bbs_record(run.home() + "/TEST.inf"), 0);
+    std::ifstream inf(run.home() + "/TEST.inf", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(inf)), std::istreambuf_iterator<char>());
+    ASSERT_GT(record.size(), offsetof(BbsRecordData, BbsColourCodesOff));
+    EXPECT_EQ(static_cast<uint8_t>(record[offsetof(BbsRecordData, BbsColourCodesOff)]), c.Bit) << c.Line;
+  }
+  BbsRecord.BbsColourCodesOff = 0;
 }

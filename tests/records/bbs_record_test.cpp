@@ -82,7 +82,8 @@ TEST_F(BbsRecordTest, DefaultsAsWrittenToTheFile) {
   EXPECT_EQ(bytes.substr(33, 9), "\x08XXXXXXXX");
   EXPECT_EQ(bytes.substr(42, 8), "\x07sig.txt");
   EXPECT_EQ(bytes.substr(123, 11), std::string("\0\0\0\0\0\0\0\0\x4f\0\x80", 11));
-  EXPECT_EQ(bytes.substr(134, 4), "\xEE\xEE\xEE\xEE");  // untouched
+  EXPECT_EQ(bytes[134], '\0');                  // every kind of colour code colours
+  EXPECT_EQ(bytes.substr(135, 3), "\xEE\xEE\xEE");  // untouched
   EXPECT_EQ(bytes[138], '\0');
 }
 

@@ -96,7 +96,7 @@ TEST(SetupScreens, NumberLinesKeepTheirLimits) {
   Config.ScreensaverDelayMinutes = 3;
   run.open("t_packet");
   run.keys().type("<Down><Down><Enter>65535<Enter>");  // messages written: no answer
-  run.keys().type("<End><Up><Enter>99<Enter>");        // quote length
+  run.keys().type("<End><Up><Up><Up><Up><Up><Enter>99<Enter>");  // quote length
   run.keys().type("<Down><Enter>40000<Enter>");        // e-mail area
   run.keys().snap("packet");
   run.keys().type("<Esc>");
@@ -394,7 +394,7 @@ TEST(SetupScreens, ChangedSettingsReachTheirFilesByteForByte) {
   run.keys().type("<Down><Enter>");  // left/right keys flip
   run.keys().type("<Esc>");
   run.open("t_packet");
-  run.keys().type("<End><Up><Enter>42<Enter><Esc>");
+  run.keys().type("<End><Up><Up><Up><Up><Up><Enter>42<Enter><Esc>");
   run.start();
   EXPECT_EQ(Trimmed(Cells(run.snapshot("strings"), DialogTop + 3, 4, 75)), "Reply header line: On @DATE@ @FROM@ wrote:");
   EXPECT_EQ(Config.LeftRightKeys, left_right ? 0 : 1);
