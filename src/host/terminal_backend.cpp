@@ -27,6 +27,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/char_width.h"
 #include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/fatal.h"
@@ -433,7 +434,8 @@ struct TerminalBackend::State {
         if (!whole_row && std::equal(now, now + VideoColumns, before)) continue;
         int blank_tail = Blank_tail(now);
         for (int column = 0; column < VideoColumns; ++column) {
-          if (!whole_row && now[column] == before[column]) continue;
+          if (!whole_row && !Cell_changed(now, before, column)) continue;
+          if (Covered(now, column)) continue;  // written with the wide character to its left
           if (column >= blank_tail && VideoColumns - column > 4 && !EraseLine.empty() &&
               TermColumns == VideoColumns) {
             move_to(row, column);
@@ -441,15 +443,17 @@ struct TerminalBackend::State {
             Out += EraseLine;
             break;
           }
-          if (Wraps && row == TermRows - 1 && column == TermColumns - 1) continue;
+          const int width = Shown_width(now, column);
+          if (Wraps && row == TermRows - 1 && column + width == TermColumns) continue;
           // A short run of unchanged cells is cheaper to write again than to jump over.
           if (row == CursorRow && column > CursorColumn && column - CursorColumn <= 4) {
-            for (int same = CursorColumn; same < column; ++same) put(now[same], attr);
+            for (int same = CursorColumn; same < column; same += Shown_width(now, same)) put(now, same, attr);
             CursorColumn = column;
           }
           move_to(row, column);
-          put(now[column], attr);
-          if (++CursorColumn >= VideoColumns) CursorRow = CursorColumn = -1;  // the terminal may wrap
+          put(now, column, attr);
+          CursorColumn += width;
+          if (CursorColumn >= VideoColumns) CursorRow = CursorColumn = -1;  // the terminal may wrap
         }
       }
       SizeNoticeShown = false;
@@ -527,12 +531,38 @@ struct TerminalBackend::State {
     return first;
   }
 
-  void put(Cell cell, int& attr) {
+  // A wide character is shown in two columns where its right half follows
+  // it and the terminal takes any character; else as its nearest CP437 glyph.
+  int Shown_width(const Cell* cells, int column) const {
+    return AnyCharacter && column + 1 < VideoColumns && cells[column + 1].Char == WideTail &&
+                   Char_columns(cells[column].Char) == 2
+               ? 2
+               : 1;
+  }
+
+  // The right half of a wide character shown whole.
+  bool Covered(const Cell* cells, int column) const { return column > 0 && Shown_width(cells, column - 1) == 2; }
+
+  // What the terminal shows at column may differ: the cell changed, or the
+  // wide character it is half of, or the half that made it one.
+  static bool Cell_changed(const Cell* now, const Cell* before, int column) {
+    if (now[column] != before[column]) return true;
+    if (column + 1 < VideoColumns && now[column + 1] != before[column + 1] &&
+        (Char_columns(now[column].Char) == 2 || before[column + 1].Char == WideTail))
+      return true;
+    return column > 0 && now[column].Char == WideTail && now[column - 1] != before[column - 1];
+  }
+
+  void put(const Cell* cells, int column, int& attr) {
+    Cell cell = cells[column];
     if (cell.Attr != attr) {
       Out += AttrCodes[cell.Attr];
       attr = cell.Attr;
     }
-    if (cell.Char >= 0x20 && cell.Char < 0x7F)
+    // A right half without its character, or a wide one without room, is blank.
+    if (cell.Char == WideTail || (Char_columns(cell.Char) == 2 && Shown_width(cells, column) == 1 && AnyCharacter))
+      Out += ' ';
+    else if (cell.Char >= 0x20 && cell.Char < 0x7F)
       Out += static_cast<char>(cell.Char);
     else if (AnyCharacter && cell.Char >= 0xA0)
       Append_utf8(Out, cell.Char);

@@ -5,6 +5,8 @@
 // character is a Unicode code point: CP437 text is written as the code points
 // of its glyphs (Cp437Glyphs), so a byte 0xB3 is stored as U+2502.
 // Attributes: foreground bits 0-3, background bits 4-6, blink bit 7.
+// A character two columns wide fills its cell and the next, which holds
+// WideTail: the terminal shows nothing of its own there.
 // The UI draws here; a backend only shows it.
 #pragma once
 
@@ -17,6 +19,9 @@ struct Cell {
   uint8_t Attr;
   bool operator==(const Cell&) const = default;
 };
+
+// Beyond every code point: the right half of the wide character to its left.
+constexpr char32_t WideTail = 0x110000;
 
 // The cell that shows a CP437 byte as its glyph.
 inline Cell Cp437_cell(uint8_t byte, uint8_t attr) { return Cell{Cp437Glyphs[byte], attr}; }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/backend.h"
+#include "host/char_width.h"
 #include "host/fatal.h"
 #include "host/ticks.h"
 #include "qwk/body_kludges.h"
@@ -121,6 +122,41 @@ void Count_and_untab(std::string& raw, ScandCounts& counts) {
   }
 }
 
+bool Has_wide_chars(const std::u32string& chars) {
+  return std::any_of(chars.begin(), chars.end(), [](char32_t c) { return Char_columns(c) == 2; });
+}
+
+// The columns the byte of raw at i takes: its character's, of TextChars.
+std::size_t Columns_at(std::size_t i) {
+  const std::u32string& chars = Reader.TextChars;
+  return i < chars.size() ? static_cast<std::size_t>(Char_columns(chars[i])) : 1;
+}
+
+// The end of the longest row from pos, up to end, that takes at most 80 columns.
+std::size_t Row_limit(const std::string& raw, std::size_t pos, std::size_t end) {
+  std::size_t columns = 0;
+  for (; pos < end && raw[pos] != LineEnd; ++pos) {
+    columns += Columns_at(pos);
+    if (columns > static_cast<std::size_t>(WrapColumn)) return pos;
+  }
+  return pos;
+}
+
+// As Word_break, for a row of wide characters that would run on at limit:
+// a row may also end before or after a wide character, as CJK text is
+// written without blanks between its words.
+RowBreak Wide_break(const std::string& raw, std::size_t pos, std::size_t limit, std::size_t shown) {
+  for (std::size_t at = limit; at > pos; --at) {
+    if (raw[at] == ' ') {
+      std::size_t next = at;
+      while (next < shown && raw[next] == ' ') ++next;
+      return {at, next};
+    }
+    if (Columns_at(at) == 2 || Columns_at(at - 1) == 2) return {at, at};
+  }
+  return {limit, limit};
+}
+
 // Wraps a text line longer than 80 columns at blanks, so words stay whole;
 // a line of at most 80 columns, and one whose columns beyond 80 are only
 // blanks or NULs, breaks every 80 bytes as it always has. Colours given one
@@ -148,6 +184,7 @@ int32_t Wrap_text(const std::string& raw, std::string& text, std::vector<uint16_
     sources.push_back(static_cast<int32_t>(next));
   };
   const std::size_t width = WrapColumn;
+  const bool wide = Has_wide_chars(Reader.TextChars);
   int32_t lines = 0;
   std::size_t begin = 0;
   while (begin < raw.size()) {
@@ -155,7 +192,19 @@ int32_t Wrap_text(const std::string& raw, std::string& text, std::vector<uint16_
     std::size_t shown = end;  // the line without the blanks and NULs that end it
     while (shown > begin && (raw[shown - 1] == ' ' || raw[shown - 1] == '\0')) --shown;
     std::size_t pos = begin;
-    if (shown - begin <= width) {
+    if (wide) {
+      // Rows counted in columns: every row ends before its 81st.
+      const bool fits = Row_limit(raw, begin, shown) == shown;
+      const std::size_t last = fits ? end : shown;
+      for (std::size_t limit; (limit = Row_limit(raw, pos, last)) < last;) {
+        RowBreak row = fits ? RowBreak{limit, limit} : Wide_break(raw, pos, limit, shown);
+        copy(pos, row.End);
+        break_before(row.Next);
+        ++lines;
+        pos = row.Next;
+      }
+      copy(pos, last);
+    } else if (shown - begin <= width) {
       for (; end - pos > width; pos += width) {
         copy(pos, pos + width);
         break_before(pos + width);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/char_width.h"
 #include "host/charsets.h"
 #include "host/video.h"
 #include "qwk/packet_model.h"
@@ -85,14 +86,19 @@ void Draw_text() {
     const std::size_t source = !chars.empty() && line < Reader.LineSources.size()
                                    ? static_cast<std::size_t>(Reader.LineSources[line])
                                    : chars.size();
-    for (; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++column) {
+    for (std::size_t at = source; offset < buffer.size() && buffer[offset] != QwkLineEnd; ++offset, ++at) {
       if (!shown || column > LastColumn) continue;
       uint16_t own = offset < colours.size() ? colours[offset] : LineColour;
       Cell cell = Cp437_cell(static_cast<uint8_t>(buffer[offset]), own == LineColour ? attr : static_cast<uint8_t>(own));
       // The message's own character, where the text still holds its CP437 stand-in.
-      std::size_t at = source + static_cast<std::size_t>(column - 1);
-      if (at < chars.size() && Nearest_cp437(chars[at]) == buffer[offset]) cell.Char = chars[at];
-      Video.at(column, row) = cell;
+      // A wide character takes two columns, as the wrap counted them; its
+      // stand-in leaves a blank beside it, and so does one cut at the last column.
+      const bool wide = at < chars.size() && Char_columns(chars[at]) == 2;
+      const bool own_char = at < chars.size() && Nearest_cp437(chars[at]) == buffer[offset] &&
+                            !(wide && column == LastColumn);
+      if (own_char) cell.Char = chars[at];
+      Video.at(column++, row) = cell;
+      if (wide && column <= LastColumn) Video.at(column++, row) = Cell{own_char ? WideTail : U' ', cell.Attr};
     }
     ++offset;
     if (shown)

@@ -283,3 +283,15 @@ TEST(TerminalBackend, CharactersGoOutAsThemselvesInAUtf8Locale) {
   EXPECT_NE(plain.find("?5 \"q\" - ??? \u00F1 \u2502"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\u20AC"), std::string::npos);
 }
+
+// A wide character covers the cell after it: the terminal gets the character
+// once and the next one right after it; without UTF-8 its glyph and a blank
+// keep the columns.
+TEST(TerminalBackend, AWideCharacterTakesTwoColumns) {
+  const std::u32string row = {U'\u6F22', WideTail, U'\u5B57', WideTail, U'x'};
+  std::string utf8 = Shown_in_locale("C.UTF-8", row);
+  EXPECT_NE(utf8.find("\u6F22\u5B57x....."), std::string::npos) << utf8;
+
+  std::string plain = Shown_in_locale("C", row);
+  EXPECT_NE(plain.find("? ? x....."), std::string::npos) << plain;
+}

@@ -41,7 +41,8 @@ std::string Screen_row(const VideoMemory& screen, int row) {
   int end = VideoColumns;
   while (end > 0 && screen.at(end, row).Char == ' ') --end;
   std::string text;
-  for (int column = 1; column <= end; ++column) Append_utf8(text, screen.at(column, row).Char);
+  for (int column = 1; column <= end; ++column)
+    if (screen.at(column, row).Char != WideTail) Append_utf8(text, screen.at(column, row).Char);
   return text;
 }
 

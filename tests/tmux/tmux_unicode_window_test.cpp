@@ -47,3 +47,33 @@ TEST(TmuxUnicodeWindow, Utf8MessageInAWindowOf120By40) {
   EXPECT_EQ(Row(shown, 29), "Line 25") << shown;
   EXPECT_EQ(Row(shown, 5), "señor €5 “comillas” — Привет") << shown;
 }
+
+// Ideographs take two columns of the terminal: a row of them stops at column
+// 80, the rest goes on the next row, and what follows them stands where it belongs.
+TEST(TmuxUnicodeWindow, CjkTextTakesTwoColumnsPerCharacter) {
+  TempDir home;
+  Prepare_home(home.path(), {});
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH").conference(0, "Main Board");
+  std::string kan;
+  for (int i = 0; i < 50; ++i) kan += "\xE6\xBC\xA2";  // 漢
+  packet.message({.From = "SYSOP", .To = "JOHN SMITH", .Subject = "Kanji",
+                  .Text = kan + "\n\xE6\xBC\xA2\xE5\xAD\x97          next\nLast line", .LineEnd = '\n'});
+  packet.raw_file("HEADERS.DAT", "[80]\r\nUtf8: true\r\n");
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  std::string script =
+      "LC_ALL=C.UTF-8 TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script, 80, 25);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Last line"}), 0) << pane.capture();
+  std::string shown = pane.capture();
+  std::string forty, ten;
+  for (int i = 0; i < 40; ++i) forty += "漢";
+  for (int i = 0; i < 10; ++i) ten += "漢";
+  EXPECT_EQ(Row(shown, 5), forty) << shown;
+  EXPECT_EQ(Row(shown, 6), ten) << shown;
+  EXPECT_EQ(Row(shown, 7), "漢字          next") << shown;
+  EXPECT_EQ(Row(shown, 8), "Last line") << shown;
+  EXPECT_EQ(Row(shown, 4), " Subject: Kanji") << shown;
+}
