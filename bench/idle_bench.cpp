@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "state/config_record.h"
 #include "support/home_setup.h"
 #include "support/packet_builder.h"
@@ -95,17 +96,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot build the packet\n");
     return 1;
   }
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    setenv("ZANTREL_HOME", home.path().c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = Start_on_terminal(program, home.path(), master);
   if (pid < 0) return 1;
   Drain(master, 1500);
   if (write(master, "\r", 1) != 1) return 1;  // opens the only packet

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "host/dos_files.h"
 #include "host/process.h"
 #include "support/headless_run.h"
@@ -260,23 +261,8 @@ int Measure(const std::string& step, const std::string& home) {
 
 // Runs one step in a fresh copy of this program; reads its result when `cost` is given.
 bool Run_child(const std::string& step, const std::string& home, Cost* cost = nullptr) {
-  int out[2];
-  if (pipe(out) != 0) return false;
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execl("/proc/self/exe", "open_bench", "--step", step.c_str(), home.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
   std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (!Run_own_step("open_bench", step, home, text)) return false;
   if (!cost) return true;
   // The result is the last line; anything the program printed comes before it.
   while (!text.empty() && text.back() == '\n') text.pop_back();

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/config_file.h"
 #include "frame/tick_handler.h"
 #include "host/dos_files.h"
@@ -698,23 +699,8 @@ int Measure_spread(const std::string& step, const std::string& dir) {
 
 // Runs a spread step in a fresh copy of this program; its numbers.
 bool Run_spread_child(const std::string& step, const std::string& dir, std::vector<double>& numbers) {
-  int out[2];
-  if (pipe(out) != 0) return false;
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execl("/proc/self/exe", "packet_bench", "--step", step.c_str(), dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
   std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (!Run_own_step("packet_bench", step, dir, text)) return false;
   numbers.clear();
   const char* p = text.c_str();
   for (char* end; ; p = end) {

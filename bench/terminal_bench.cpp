@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "host/process.h"
 #include "state/config_record.h"
 #include "support/home_setup.h"
@@ -132,17 +133,8 @@ int Bench(const std::string& program, bool interleaved) {
   packet.write(home.file("unpacked"));
   double grep_ms = Grep_ms(home.file("unpacked/MESSAGES.DAT"));
 
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    setenv("ZANTREL_HOME", home.path().c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = Start_on_terminal(program, home.path(), master);
   if (pid < 0) return 1;
   auto stop = [&] {
     kill(pid, SIGKILL);

@@ -1,0 +1,17 @@
+// What the benchmarks share: running one of their own steps in a fresh
+// copy of the benchmark, and starting the real program on a
+// pseudo-terminal of 80 x 25.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// Runs `this_program --step <step> <argument>` as a child and collects its
+// standard output; false unless it exits with 0.
+bool Run_own_step(const char* this_program, const std::string& step, const std::string& argument,
+                  std::string& output);
+
+// Starts the program with ZANTREL_HOME = home and TERM = xterm on a new
+// pseudo-terminal; its pid (-1 on failure) and, in `master`, the terminal.
+pid_t Start_on_terminal(const std::string& program, const std::string& home, int& master);
