@@ -1,5 +1,7 @@
 #include "reader/bbs_colour_codes.h"
 
+#include <cstring>
+
 #include <cstdint>
 #include <vector>
 
@@ -74,8 +76,12 @@ bool Has_pcboard_colour(std::string_view text) {
 
 }  // namespace
 
+// The search asks this of every message: memchr passes cost little more
+// than reading the bytes.
 bool Has_bbs_colour_codes(std::string_view text) {
-  return text.find_first_of("\x01\x03|") != std::string_view::npos || text.find("@X") != std::string_view::npos;
+  for (char c : {'\x01', '\x03', '|'})
+    if (std::memchr(text.data(), c, text.size())) return true;
+  return text.find("@X") != std::string_view::npos;
 }
 
 std::string Bbs_colour_codes_as_ansi(std::string_view text, uint8_t off) {

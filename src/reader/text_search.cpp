@@ -201,9 +201,19 @@ namespace {
 
 enum class Outcome { NoMatch, Match, OutOfMemory };
 
+// Asked of every message: eight bytes at a time, a byte at a time only
+// where one of them is past ASCII (the E3h line ends are).
 bool Has_letters_past_ascii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80 && c != static_cast<unsigned char>(QwkLineEnd)) return true;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ULL) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (static_cast<unsigned char>(text[k]) >= 0x80 && text[k] != QwkLineEnd) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80 && text[i] != QwkLineEnd) return true;
   return false;
 }
 
