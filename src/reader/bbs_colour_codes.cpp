@@ -79,6 +79,7 @@ bool Has_pcboard_colour(std::string_view text) {
 // The search asks this of every message: memchr passes cost little more
 // than reading the bytes.
 bool Has_bbs_colour_codes(std::string_view text) {
+  if (text.empty()) return false;  // memchr wants a pointer even for no bytes
   for (char c : {'\x01', '\x03', '|'})
     if (std::memchr(text.data(), c, text.size())) return true;
   return text.find("@X") != std::string_view::npos;
