@@ -229,9 +229,11 @@ bool Open_packet(const std::string& name) {
   Save_packet_info(OpenPacketInfo);
 
   Save_replies(Packet.BbsId);
+  // The messages' state is saved by now; a BBS file that cannot be written
+  // costs only its settings, so the user is told and goes on.
   if (int error = Save_bbs_record(Bbs_file(Packet.BbsId)); error != 0) {
-    errno = error;
-    Run_time_error("write", Bbs_file(Packet.BbsId));
+    const std::string id = Packet.BbsId.str();
+    Message_box(Failure_text("Cannot save the settings of " + id, "the settings of " + id, error));
   }
 
   ReplyIndex.clear();

@@ -77,11 +77,14 @@ bool ReplaceFile::open(const std::string& name, NameCase name_case) {
   file_ = std::fopen(temporary_.c_str(), "wb");
   // The new file keeps the permissions the user gave the old one.
   if (file_ && ::stat(target_.c_str(), &st) == 0) ::fchmod(::fileno(file_), st.st_mode & 07777);
-  if (!file_ && errno == EACCES && ::access(target_.c_str(), W_OK) == 0) {
+  const int refused = errno;
+  if (!file_ && refused == EACCES && ::access(target_.c_str(), W_OK) == 0) {
     // A directory that takes no new file but lets its files be written:
     // the file is written in place, as nothing else can be done there.
     direct_ = true;
     file_ = std::fopen(target_.c_str(), "wb");
+  } else if (!file_) {
+    errno = refused;  // why the directory refused, not why the probe failed
   }
   return file_ != nullptr;
 }

@@ -44,7 +44,8 @@ TEST(FullDisk, TheRecordBeingWrittenKeepsItsOldBytesAndTheProgramSaysWhy) {
   const struct {
     long room;           // bytes the disk takes per file
     std::size_t failing; // index in records
-  } cases[] = {{0, 0}, {50, 1}, {100, 2}, {1000, 3}};
+    std::size_t stops;   // the record whose failure stops the program
+  } cases[] = {{0, 0, 0}, {50, 1, 1}, {100, 2, 3}, {1000, 3, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(records[c.failing]);
     TempDir home;
@@ -68,11 +69,13 @@ TEST(FullDisk, TheRecordBeingWrittenKeepsItsOldBytesAndTheProgramSaysWhy) {
             BbsRecord.BbsMaxQuoteLength ^= 1;
             Limit_file_size(c.room);
           });
-          run.keys().type("<A-x><Esc>");
+          // A BBS's settings that find no room are said and not saved,
+          // and the program goes on to its own settings at the end.
+          run.keys().type(c.stops != c.failing ? "<A-x><Esc><Esc>" : "<A-x><Esc>");
         });
     EXPECT_EQ(end.ExitCode, 1);
     EXPECT_EQ(end.Errors,
-              "zantrel: write " + home.file(records[c.failing]) + ": File too large\n");
+              "zantrel: write " + home.file(records[c.stops]) + ": File too large\n");
     auto after = Contents(home, records);
     EXPECT_EQ(after[records[c.failing]], before[records[c.failing]]);
     // The ones written before it are the new ones.

@@ -188,3 +188,41 @@ TEST(ReadOnlyHome, DeletingAFilterThatCannotGoSaysWhy) {
   EXPECT_NE(Read_file(out.file("dialog")).find("Hello"), std::string::npos);
   EXPECT_TRUE(Read_file(home.file("MYBBS.inf")) == filters);
 }
+
+// A BBS file that cannot be made at the close: the user is told the
+// settings were not saved, and the packet manager goes on instead of the
+// program stopping.
+TEST(ReadOnlyHome, ClosingAPacketWhoseSettingsCannotBeSavedSaysSoAndGoesOn) {
+  TempDir home, out;
+  ::chmod(out.path().c_str(), 0777);
+  Prepare_home(home.path());
+  PacketBuilder packet;
+  packet.bbs("My Own BBS", "MYBBS").conference(0, "Main").message({.Subject = "Hello"}).message({.Subject = "Again"});
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/MYBBS.000")));
+  {
+    HeadlessRun run(home.path());
+    run.keys().type("<Enter><A-x><Esc>");
+    ASSERT_EQ(run.start(), 0);
+  }
+  fs::remove(home.file("MYBBS.inf"));
+  Own_home(home.path());
+  ASSERT_EQ(Shell("chmod a-w " + Shell_quote(home.path())), 0);
+
+  ChildEnd end = Run_in_child(home.path(), [&](HeadlessRun& run) {
+    Become_nobody();
+    run.keys().type("<Enter><Right><A-x>");
+    Keep_screen(run, out.file("said"));
+    run.keys().type("x");
+    Keep_screen(run, out.file("list"));
+    run.keys().type("<Esc>");
+  });
+  Shell("chmod u+w " + Shell_quote(home.path()));
+  EXPECT_EQ(end.ExitCode, 0) << end.Errors;
+  EXPECT_EQ(end.Errors, "");
+  std::string said = Read_file(out.file("said"));
+  EXPECT_NE(said.find("Cannot save the settings of MYBBS: Permission denied"), std::string::npos) << said;
+  std::string list = Read_file(out.file("list"));
+  EXPECT_NE(list.find("MYBBS    000"), std::string::npos) << list;
+  EXPECT_NE(list.find("Select mail packet"), std::string::npos) << list;
+  EXPECT_FALSE(fs::exists(home.file("MYBBS.inf")));
+}
