@@ -89,6 +89,11 @@ bool ReplaceFile::open(const std::string& name, NameCase name_case) {
   return file_ != nullptr;
 }
 
+bool ReplaceFile::restrict_to_owner() {
+  if (!file_) return false;
+  return ::fchmod(::fileno(file_), 0600) == 0;
+}
+
 bool ReplaceFile::write(const void* data, std::size_t count) {
   if (!file_ || failed_) return false;
   if (count > 0 && std::fwrite(data, 1, count, file_) != count) {

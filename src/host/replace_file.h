@@ -33,6 +33,10 @@ class ReplaceFile {
   // The new file takes this modification time (a copy keeps its source's
   // date) before it takes the file's name.
   void keep_time(const timespec& modified) { time_ = modified; }
+  // Only the owner may read or write the new file (mode 0600), from before
+  // its first byte: for files that hold passwords. False (errno set) when
+  // the mode cannot be set.
+  bool restrict_to_owner();
   // Flushes to the disk and renames over the old file. False, with errno
   // set and the old file untouched, when anything on the way failed.
   // Without sync_directory the new name is lasting only once the caller
