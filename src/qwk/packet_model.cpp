@@ -3,6 +3,7 @@
 #include "qwk/packet_model.h"
 
 #include "qwk/long_headers.h"
+#include "qwk/toreader_file.h"
 #include "ui/text_utils.h"
 
 PacketModel Packet;
@@ -21,4 +22,5 @@ void Free_packet_model() {
   Packet.MixedCase = 0;
   Packet.ConferenceMessageCounts.fill(0);
   Free_long_headers();
+  Free_packet_areas();
 }

@@ -3,7 +3,8 @@
 // NNN.ndx files of conferences 0..HighestConference, and builds Packet:
 // the identity lines, ConferenceTable in file order, the information file
 // names, and MessageIndex ordered by conference number, then .ndx order;
-// from door.id only whether the BBS writes names in mixed case.
+// from door.id whether the BBS writes names in mixed case; TOREADER.EXT and
+// door.id's control lines through qwk/toreader_file.h.
 //
 // Everything here comes from strangers. A missing line reads as empty, a
 // number line that is no number as 0, and an index record is kept only when
@@ -21,6 +22,7 @@
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "qwk/toreader_file.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
@@ -321,6 +323,7 @@ uint8_t Load_qwk_packet() {
   }
   Packet.MessageCount = static_cast<uint16_t>(Packet.MessageIndex.size());
   Packet.MixedCase = Read_mixed_case();
+  Load_packet_areas();
   Load_long_headers();
   Load_body_kludges();
   return 0;

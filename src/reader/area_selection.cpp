@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "qwk/packet_model.h"
+#include "qwk/toreader_file.h"
+#include "reader/area_change_dialog.h"
+#include "reader/area_changes.h"
 #include "state/config_record.h"
+#include "ui/help_hook.h"
 #include "ui/keyboard.h"
 #include "ui/list_key.h"
 #include "ui/screen.h"
@@ -21,6 +25,7 @@ constexpr int PageLines = 15;
 constexpr int WindowWidth = 60;
 constexpr int WindowHeight = 16;
 constexpr int NameWidth = 40;
+constexpr int AreasHelpTopic = 21;
 
 // A stranger's table may hold numbers outside the counted range.
 uint16_t Message_count(int number) {
@@ -47,7 +52,38 @@ int Number_width(const std::vector<Conference>& entries) {
   return static_cast<int>(width);
 }
 
-void Draw_line(int left, int row, const Conference& entry, bool highlighted, int number_width) {
+// Between the name (31 characters at most) and the count: "*" for a change
+// waiting to be sent, the subscription after it (a all, p to you only, g
+// to you and to all), R read-only, F forced.
+constexpr int FlagsColumn = 43;
+
+std::string Area_flags_text(int conference, const std::vector<AreaChange>& changes) {
+  bool pending = false;
+  const char subscribed = Subscription_after_changes(conference, changes, pending);
+  const AreaFlags* flags = Area_flags(conference);
+  std::string text = pending ? "*" : " ";
+  text += subscribed;
+  text += flags && flags->ReadOnly ? 'R' : ' ';
+  text += flags && flags->Forced ? 'F' : ' ';
+  return text;
+}
+
+// The lines show flags when the packet tells the user's areas or changes
+// wait: read once a page.
+struct FlagsView {
+  bool Shown = false;
+  std::vector<AreaChange> Changes;
+};
+
+FlagsView Current_flags() {
+  FlagsView view;
+  view.Changes = Load_area_changes();
+  view.Shown = Areas.Toreader || !view.Changes.empty();
+  return view;
+}
+
+void Draw_line(int left, int row, const Conference& entry, bool highlighted, int number_width,
+               const FlagsView& flags) {
   Text_color(highlighted ? Config.WindowHighlight : Config.WindowFg);
   // Padded to the name's column so a longer number leaves no digit
   // behind when a shorter one takes its line.
@@ -55,6 +91,7 @@ void Draw_line(int left, int row, const Conference& entry, bool highlighted, int
   Write_at(left + 3, row, Padded("#" + Right_aligned(entry.Number, width), width + 2));
   Write_at(left + 5 + number_width, row, Padded(entry.Name.str(), NameWidth));
   Write_at(left + 52, row, std::to_string(Message_count(entry.Number)) + "  ");
+  if (flags.Shown) Write_at(left + FlagsColumn, row, Area_flags_text(entry.Number, flags.Changes));
 }
 
 // The page always has lines entries to show: lines is at most the count
@@ -62,8 +99,10 @@ void Draw_line(int left, int row, const Conference& entry, bool highlighted, int
 void Draw_page(int left, int top, const std::vector<Conference>& entries, int cursor, int first,
                int lines, int number_width) {
   Wait_retrace();
+  const FlagsView flags = Current_flags();
   for (int k = 0; k < lines; ++k) {
-    Draw_line(left, top + 1 + k, entries[static_cast<std::size_t>(first + k)], first + k == cursor, number_width);
+    Draw_line(left, top + 1 + k, entries[static_cast<std::size_t>(first + k)], first + k == cursor, number_width,
+              flags);
   }
 }
 
@@ -84,17 +123,46 @@ int Run_list(int left, int top, const std::vector<Conference>& entries, int high
     row = cursor - first;
   }
 
-  Draw_window(left, top, left + WindowWidth, top + WindowHeight, Config.WindowBg, Config.WindowFg, title);
   const int number_width = Number_width(entries);
-  Draw_page(left, top, entries, cursor, first, lines, number_width);
+  auto draw_window = [&] {
+    Draw_window(left, top, left + WindowWidth, top + WindowHeight, Config.WindowBg, Config.WindowFg, title);
+    // The keys of area changes, in the bottom frame, where the BBS takes them.
+    if (Areas.Toreader) {
+      const std::string keys = " [ins] add  [p] to you only  [del] drop  [r] reset ";
+      Write_at(left + (WindowWidth + 1 - static_cast<int>(keys.size())) / 2, top + WindowHeight, keys);
+    }
+    Draw_page(left, top, entries, cursor, first, lines, number_width);
+  };
+  draw_window();
   for (;;) {
     uint8_t key = Read_key();
+    if (key == Key::F1) {
+      Open_help(AreasHelpTopic);
+      draw_window();
+      continue;
+    }
+    if (count > 0 && Area_change_key(key, entries[static_cast<std::size_t>(cursor)].Number)) {
+      draw_window();
+      continue;
+    }
     if (List_key(cursor, row, first, count, lines, key) != 0)
       Draw_page(left, top, entries, cursor, first, lines, number_width);
     if (key == Key::Esc) return -1;
     // An empty list has nothing to choose: Enter cancels.
     if (key == Key::Enter) return count > 0 ? entries[static_cast<std::size_t>(cursor)].Number : -1;
   }
+}
+
+// Every conference control.dat lists.
+int Full_list(int left, int top, int current, const std::string& title) {
+  int highlight = 0;
+  for (std::size_t i = 0; i < Packet.ConferenceTable.size(); ++i) {
+    if (Packet.ConferenceTable[i].Number == current) {
+      highlight = static_cast<int>(i);
+      break;
+    }
+  }
+  return Run_list(left, top, Packet.ConferenceTable, highlight, title);
 }
 
 }  // namespace
@@ -111,13 +179,6 @@ int Area_jump_list(int left, int top, int current) {
   return Run_list(left, top, entries, highlight, "");
 }
 
-int Select_conference(int left, int top, int current) {
-  int highlight = 0;
-  for (std::size_t i = 0; i < Packet.ConferenceTable.size(); ++i) {
-    if (Packet.ConferenceTable[i].Number == current) {
-      highlight = static_cast<int>(i);
-      break;
-    }
-  }
-  return Run_list(left, top, Packet.ConferenceTable, highlight, "Select a conference");
-}
+int Select_conference(int left, int top, int current) { return Full_list(left, top, current, "Select a conference"); }
+
+int Area_list(int left, int top, int current) { return Full_list(left, top, current, "Areas"); }

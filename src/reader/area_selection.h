@@ -12,3 +12,9 @@ int Area_jump_list(int left, int top, int current);
 
 // For choosing the conference a reply goes to.
 int Select_conference(int left, int top, int current);
+
+// Every conference, titled "Areas": the command "areas", where the user
+// subscribes to areas and drops them. In both lists the lines show, where
+// the packet tells them, the subscriptions and the flags of each area, and
+// take the keys of reader/area_change_dialog.h.
+int Area_list(int left, int top, int current);

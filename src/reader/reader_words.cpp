@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/area_selection.h"
 #include "reader/command_interpreter.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
@@ -221,6 +222,7 @@ void Reload_after(uint8_t& flag) {
 const CommandWord Words[] = {
     {"a", [](Line s, Word) { Area_jump(s); }},
     {"ansi", [](Line, Word) { Reload_after(Reader.AnsiOff); }},
+    {"areas", [](Line, Word) { Area_jump("a " + std::to_string(Area_list(5, DialogTop + 1, Current_conference()))); }},
     {"as", [](Line, Word) { Reader.AutoscrollOn = (Reader.AutoscrollOn == 0 && Config.AutoscrollDelay > 0) ? 1 : 0; }},
     {"echo", Echo},
     {"elite", Elite},

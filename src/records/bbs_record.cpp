@@ -10,6 +10,7 @@
 #include "host/dos_files.h"
 #include "host/replace_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/toreader_file.h"
 #include "state/config_record.h"
 
 BbsRecordData BbsRecord;
@@ -133,4 +134,5 @@ int Remove_bbs_filter(int i) {
 void Name_bbs_record_from_packet() {
   BbsRecord.BbsRecordName = Packet.BbsName.view();
   BbsRecord.BbsRecordId = Packet.BbsId.view();
+  BbsRecord.BbsQwke = Areas.Toreader ? 1 : 0;
 }

@@ -24,7 +24,10 @@ struct BbsRecordData {
   uint8_t BbsMaxQuoteLength;
   uint16_t BbsEmailArea;    // 32768 or more: no e-mail area
   uint8_t BbsColourCodesOff;  // kinds of colour codes shown as text; 0: every kind colours
-  uint8_t Reserved[3];
+  // 1 when the last packet opened of this BBS held TOREADER.EXT: the BBS
+  // reads the To:, From: and Subject: lines at the top of a reply's text.
+  uint8_t BbsQwke;
+  uint8_t Reserved[2];
   Text<80> BbsReplyHeaderLine;
 };
 
@@ -44,7 +47,8 @@ static_assert(offsetof(BbsRecordData, BbsFilterCount) == 129);
 static_assert(offsetof(BbsRecordData, BbsMaxQuoteLength) == 131);
 static_assert(offsetof(BbsRecordData, BbsEmailArea) == 132);
 static_assert(offsetof(BbsRecordData, BbsColourCodesOff) == 134);
-static_assert(offsetof(BbsRecordData, Reserved) == 135);
+static_assert(offsetof(BbsRecordData, BbsQwke) == 135);
+static_assert(offsetof(BbsRecordData, Reserved) == 136);
 static_assert(offsetof(BbsRecordData, BbsReplyHeaderLine) == 138);
 static_assert(sizeof(BbsFilter) == 47);
 
