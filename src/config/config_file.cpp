@@ -17,6 +17,7 @@
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
+#include "host/process.h"
 #include "host/replace_file.h"
 
 namespace {
@@ -237,6 +238,8 @@ std::string Editor_in_use() {
     if (std::string value = Environment(name); !value.empty()) return value;
   return command.substr(DefaultEditorStart.size(), command.size() - fixed);
 }
+
+std::string Editor_command(const std::string& file) { return Editor_in_use() + " " + Shell_quote(file); }
 
 bool Directory_exists(const std::string& path) {
   if (path.empty() || path.find('/') == std::string::npos) return false;

@@ -22,6 +22,10 @@ void Set_default_values();
 // The editor EditorCommand runs now: for the default the first run made,
 // $VISUAL, else $EDITOR, else its fallback; a typed command as typed.
 std::string Editor_in_use();
+// The command line that edits file: the editor in use, resolved here rather
+// than by the user's shell (fish or csh cannot read ${VISUAL:-...}), and the
+// file's name quoted.
+std::string Editor_command(const std::string& file);
 
 // True when path is not empty, holds a "/", and is a directory one can change
 // into. The current directory is left as it was.

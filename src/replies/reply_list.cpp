@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/config_file.h"
 #include "host/dos_files.h"
 #include "host/process.h"
 #include "host/user_text.h"
@@ -91,7 +92,7 @@ bool Confirm_delete() {
 // The editor sees the text in the user's charset; the store keeps CP437.
 void Edit_in_user_charset(const std::string& path) {
   Rewrite_file_for_user(path);
-  Run_command(Config.EditorCommand.str() + " " + Shell_quote(path), ChildMode::Interactive);
+  Run_command(Editor_command(path), ChildMode::Interactive);
   Rewrite_file_from_user(path);
 }
 

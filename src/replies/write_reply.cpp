@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/config_file.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
@@ -293,7 +294,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   Mark_text_in_editor(n);
   Rewrite_file_for_user(txt_path);
   const std::optional<std::string> given = Read_whole_file(txt_path);
-  Run_command(Config.EditorCommand.str() + " " + Shell_quote(txt_path), ChildMode::Interactive);
+  Run_command(Editor_command(txt_path), ChildMode::Interactive);
   const std::optional<std::string> returned = Read_whole_file(txt_path);
   Rewrite_file_from_user(txt_path);
   Unmark_text_in_editor();

@@ -279,6 +279,24 @@ TEST_F(ConfigFileTest, EditorFollowsVisualThenEditorWhenItRuns) {
   }
 }
 
+// A user whose COMSPEC is a shell that cannot read ${VISUAL:-...} (fish,
+// csh) still gets $VISUAL: the default is resolved before the shell runs it.
+TEST_F(ConfigFileTest, DefaultEditorRunsUnderAShellThatCannotExpandIt) {
+  TempDir tools;
+  Write_script(tools.file("visual"), "echo visual \"$@\" > " + Shell_quote(tools.file("ran")));
+  Write_script(tools.file("fish"), "case \"$2\" in *'${'*) exit 127 ;; esac\nexec sh -c \"$2\"");
+  Enter(home_);
+  Set_default_values();
+  ASSERT_EQ(Config.EditorCommand.str().rfind("${VISUAL:-", 0), 0u);
+  EnvSetting comspec("COMSPEC", tools.file("fish").c_str());
+  EnvSetting visual("VISUAL", tools.file("visual").c_str());
+  // Handed to that shell as stored, the default runs nothing.
+  Run_command(Config.EditorCommand.str() + " " + Shell_quote(home_ + "/my reply.txt"), ChildMode::Quiet);
+  EXPECT_FALSE(fs::exists(tools.file("ran")));
+  Run_command(Editor_command(home_ + "/my reply.txt"), ChildMode::Quiet);
+  EXPECT_EQ(Read_file(tools.file("ran")), "visual " + home_ + "/my reply.txt\n");
+}
+
 TEST_F(ConfigFileTest, VersionOneAtFullLengthIsUpgradedAndKept) {
   std::string file = Config_bytes(home_);
   Put_word(file, kVersion, 1);
