@@ -1,5 +1,7 @@
 #include "frame/packet_list.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <ctime>
 
@@ -102,15 +104,9 @@ std::vector<PacketListEntry> Build_packet_list() {
 }
 
 void Sort_packet_list(std::vector<PacketListEntry>& list) {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (std::size_t i = 1; i < list.size(); ++i) {
-      if (Less(list[i - 1].SortKey, list[i].SortKey)) {
-        std::swap(list[i - 1], list[i]);
-        swapped = true;
-      }
-    }
-  }
+  // Newest key first; packets with equal keys keep the directory's order.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const PacketListEntry& a, const PacketListEntry& b) { return Less(b.SortKey, a.SortKey); });
 }
 
 std::string Packet_row(const PacketListEntry& e) {
