@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "host/dos_files.h"
@@ -41,16 +43,15 @@ void Sync_directory(const std::string& directory) {
 }
 
 ReplaceFile::~ReplaceFile() {
-  if (!file_) return;
-  std::fclose(file_);
-  if (!direct_) ::unlink(temporary_.c_str());
+  if (file_) std::fclose(file_);
+  if ((file_ || lasting_) && !direct_) ::unlink(temporary_.c_str());
 }
 
 bool ReplaceFile::open(const std::string& name, NameCase name_case) {
-  if (file_) {
-    std::fclose(file_);
-    if (!direct_) ::unlink(temporary_.c_str());
-  }
+  if (file_) std::fclose(file_);
+  if ((file_ || lasting_) && !direct_) ::unlink(temporary_.c_str());
+  file_ = nullptr;
+  lasting_ = false;
   // The name the file has now, so a case twin is replaced as DOS would.
   target_ = name_case == NameCase::Resolve ? Resolve_path(name) : name;
   // A link stays a link: the file it names is the one replaced.
@@ -103,34 +104,44 @@ bool ReplaceFile::write(const void* data, std::size_t count) {
   return !failed_;
 }
 
-bool ReplaceFile::commit(bool sync_directory) {
+bool ReplaceFile::fail() {
+  failed_ = true;
+  error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
+bool ReplaceFile::flush() {
+  if (!file_ || failed_) return false;
+  if (std::fflush(file_) != 0) return fail();
+  return true;
+}
+
+bool ReplaceFile::make_lasting() {
   if (!file_) return false;
-  if (!failed_ && std::fflush(file_) != 0) {
-    failed_ = true;
-    error_ = errno != 0 ? errno : EIO;
-  }
+  if (!failed_ && std::fflush(file_) != 0) fail();
   if (!failed_ && time_) {
     const timespec times[2] = {{0, UTIME_OMIT}, *time_};
-    if (::futimens(::fileno(file_), times) != 0) {
-      failed_ = true;
-      error_ = errno != 0 ? errno : EIO;
-    }
+    if (::futimens(::fileno(file_), times) != 0) fail();
   }
-  if (!failed_ && ::fsync(::fileno(file_)) != 0) {
-    failed_ = true;
-    error_ = errno != 0 ? errno : EIO;
-  }
-  if (std::fclose(file_) != 0 && !failed_) {
-    failed_ = true;
-    error_ = errno != 0 ? errno : EIO;
-  }
+  if (!failed_ && ::fsync(::fileno(file_)) != 0) fail();
+  if (std::fclose(file_) != 0 && !failed_) fail();
   file_ = nullptr;
-  if (!failed_ && !direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    failed_ = true;
-    error_ = errno != 0 ? errno : EIO;
-  }
+  lasting_ = true;
   if (failed_) {
     if (!direct_) ::unlink(temporary_.c_str());
+    lasting_ = false;
+    errno = error_;
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFile::take_name(bool sync_directory) {
+  if (!lasting_) return false;
+  lasting_ = false;
+  if (!direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    fail();
+    ::unlink(temporary_.c_str());
     errno = error_;
     return false;
   }
@@ -139,6 +150,8 @@ bool ReplaceFile::commit(bool sync_directory) {
   Forget_directory_listings();
   return true;
 }
+
+bool ReplaceFile::commit(bool sync_directory) { return make_lasting() && take_name(sync_directory); }
 
 bool File_holds(const std::string& name, const std::string& bytes, NameCase name_case) {
   const std::string path = name_case == NameCase::Resolve ? Resolve_path(name) : name;
@@ -163,6 +176,38 @@ bool Replace_file(const std::string& name, const std::string& bytes, NameCase na
   if (!file.open(name, name_case)) return false;
   file.write(bytes.data(), bytes.size());
   return file.commit(sync_directory);
+}
+
+bool Replace_files(const std::vector<FileBytes>& files, NameCase name_case, std::string* failed) {
+  // Each file's bytes reach the kernel before any is synced, and each is
+  // synced before any takes its name: one sync after another then finds
+  // the directory and the inode blocks its neighbours share already
+  // written, and a crash leaves no name over a file not yet whole.
+  std::vector<std::unique_ptr<ReplaceFile>> open;
+  auto give_up = [&](const std::string& name) {
+    if (failed) *failed = name;
+    const int error = errno;
+    open.clear();  // the temporaries not renamed go
+    errno = error;
+    return false;
+  };
+  for (const FileBytes& file : files) {
+    if (File_holds(file.Name, file.Bytes, name_case)) continue;
+    auto replace = std::make_unique<ReplaceFile>();
+    if (!replace->open(file.Name, name_case) || !replace->write(file.Bytes.data(), file.Bytes.size()) ||
+        !replace->flush())
+      return give_up(file.Name);
+    open.push_back(std::move(replace));
+  }
+  for (std::size_t i = 0; i < open.size(); ++i)
+    if (!open[i]->make_lasting()) return give_up(open[i]->name());
+  std::set<std::string> directories;
+  for (const auto& replace : open) {
+    if (!replace->take_name(false)) return give_up(replace->name());
+    directories.insert(Directory_of(replace->name()));
+  }
+  for (const std::string& directory : directories) Sync_directory(directory);
+  return true;
 }
 
 void Remove_unfinished_files(const std::string& directory, const std::vector<std::string>& masks) {

@@ -42,13 +42,24 @@ class ReplaceFile {
   // Without sync_directory the new name is lasting only once the caller
   // syncs the directory (one sync after many files).
   bool commit(bool sync_directory = true);
+  // commit in two steps, for many files at once: every byte on the disk
+  // and the file closed, then the rename. A file made lasting but never
+  // renamed leaves no temporary behind.
+  bool make_lasting();
+  // The bytes written so far go to the kernel, not yet to the disk.
+  bool flush();
+  const std::string& name() const { return target_; }
+  bool take_name(bool sync_directory);
 
  private:
+  bool fail();
+
   std::FILE* file_ = nullptr;
   std::string target_;
   std::string temporary_;
   bool failed_ = false;
   bool direct_ = false;  // written in place: the directory takes no new file
+  bool lasting_ = false;  // closed on the disk, the temporary not yet renamed
   int error_ = 0;
   std::optional<timespec> time_;
 };
@@ -60,6 +71,17 @@ bool File_holds(const std::string& name, const std::string& bytes, NameCase name
 // A file that already holds the bytes is left as it is.
 bool Replace_file(const std::string& name, const std::string& bytes, NameCase name_case = NameCase::Resolve,
                   bool sync_directory = true);
+// Many files at once, as Replace_file writes each: all of them are written,
+// then made lasting, then renamed, and each directory is synced once, so a
+// batch costs one sync of each file and one of its directory. False (errno
+// set, `failed` naming the file) at the first failure: the files renamed
+// before it stay, the others keep their old contents.
+struct FileBytes {
+  std::string Name;
+  std::string Bytes;
+};
+bool Replace_files(const std::vector<FileBytes>& files, NameCase name_case = NameCase::Resolve,
+                   std::string* failed = nullptr);
 // Makes the names given in the directory lasting.
 void Sync_directory(const std::string& directory);
 

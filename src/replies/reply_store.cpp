@@ -80,9 +80,9 @@ int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffse
 
 // One message of a QWK message file, its header block and the text blocks
 // the file holds of it, as reply n. `long_fields_left` says that a crash
-// left an n.lhd under the free number.
+// left an n.lhd under the free number. Its header and text join `batch`.
 void Import_one(std::string_view header, std::string_view text_blocks, uint16_t n, const LongHeader* long_header,
-                bool long_fields_left) {
+                bool long_fields_left, std::vector<FileBytes>& batch) {
   const TextCharset charset = Charset_of(long_header);
   ReplyLongFields fields;
   if (long_header) {
@@ -119,15 +119,10 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
   count.resize(BlocksWidth, ' ');
   std::memcpy(reinterpret_cast<char*>(&record.Block) + BlocksOffset, count.data(), BlocksWidth);
   record.Number = n;
-  // The number is free: neither name is in the directory in any case.
-  // Each file is whole before it takes its name; the names are made
-  // lasting together once every message is in.
-  const std::string hdr_path = Reply_header_path(n);
-  if (!Replace_file(hdr_path, std::string(reinterpret_cast<const char*>(&record), sizeof record), NameCase::AsWritten,
-                    false))
-    Run_time_error("write", hdr_path);
-  const std::string txt_path = Reply_text_path(n);
-  if (!Replace_file(txt_path, text, NameCase::AsWritten, false)) Run_time_error("write", txt_path);
+  // The number is free: neither name is in the directory in any case. The
+  // text takes its name first: a header is never there without its text.
+  batch.push_back({Reply_text_path(n), std::move(text)});
+  batch.push_back({Reply_header_path(n), std::string(reinterpret_cast<const char*>(&record), sizeof record)});
 }
 
 // The reply numbers the store's files use, from one reading of RepWorkDir.
@@ -372,6 +367,9 @@ int Import_replies(const std::string& path, const std::string& headers) {
   if (numbers.size() < places.size()) return 0;
 
   const std::unordered_map<int32_t, LongHeader> long_headers = Parsed_long_headers(headers);
+  // Each file is whole on the disk before any takes its name; the names are
+  // made lasting together once every message is in.
+  std::vector<FileBytes> batch;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const QwkMessagePlace& place = places[i];
     std::string_view all(*file);
@@ -384,9 +382,10 @@ int Import_replies(const std::string& path, const std::string& headers) {
     auto found = long_headers.find(static_cast<int32_t>(place.Offset / QwkBlockSize + 1));
     Import_one(header, all.substr(text_at, text_size), numbers[i],
                found == long_headers.end() ? nullptr : &found->second,
-               store.LongFields.test(numbers[i]));
+               store.LongFields.test(numbers[i]), batch);
   }
-  if (!places.empty()) Sync_directory(Config.RepWorkDir);
+  std::string failed;
+  if (!Replace_files(batch, NameCase::AsWritten, &failed)) Run_time_error("write", failed);
   Load_replyindex();
 
   // A marker over nothing imported would pass for replies a crash left behind.

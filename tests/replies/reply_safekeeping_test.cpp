@@ -459,3 +459,49 @@ TEST(OpenReplyPacket, ThirtyRepliesComeInWithAFewReadingsOfTheDirectory) {
   // Fewer than one for each reply, whatever the store held.
   EXPECT_LT(end.DirectoryReads, 30);
 }
+
+// "openrep" killed at every step from the moment the packet is unpacked:
+// each reply header in the store has its text beside it, whole, and the
+// replies there are the packet's first ones; a run that ends by itself
+// brings all of them.
+TEST(OpenReplyPacket, AKillAtAnyStepLeavesEveryStoredReplyWithItsWholeText) {
+  std::string messages = "TESTBBS" + std::string(121, ' ');
+  for (int i = 0; i < 3; ++i)
+    messages += Qwk_header_block({.Subject = "Old " + std::to_string(i), .Blocks = "2"}, i, 0) + "text of " +
+                std::to_string(i) + "\xE3" + std::string(118, ' ');
+  TempDir flags;
+  auto prepare = [&](TempDir& home, const std::string& unpacked) {
+    Write_script(home.file("bin/unpack"), "unzip -ojqq \"$1\" -d \"$2\"\ncase \"$1\" in *.rep) : > " +
+                                              Shell_quote(unpacked) + ";; esac\n");
+    Prepare_home(home.path(), [&] { Config.ArchiverCommands[0] = home.file("bin/unpack"); });
+    PacketBuilder packet;
+    packet.bbs("Test BBS", "TESTBBS").user("JOHN SMITH").conference(0, "Main").message({.Subject = "Hello"});
+    ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TESTBBS.000")));
+    Write_reply_packet(home.path(), messages);
+    fs::rename(home.file("UPLOAD/TESTBBS.rep"), home.file("upload/TESTBBS.rep"));
+  };
+  auto openrep = [](HeadlessRun& run) { run.keys().type("<Enter><Tab>openrep<Enter>"); };
+
+  int step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    TempDir home;
+    const std::string unpacked = flags.file("unpacked" + std::to_string(step));
+    prepare(home, unpacked);
+    const ChildEnd end = Run_in_child_killed_at(home.path(), openrep, unpacked, step);
+    int headers = 0;
+    for (int n = 0; n < 3; ++n) {
+      if (!fs::exists(home.file("REPWORK/" + std::to_string(n) + ".hdr"))) continue;
+      ++headers;
+      ASSERT_TRUE(fs::exists(home.file("REPWORK/" + std::to_string(n) + ".txt"))) << n << ".hdr without its text";
+      EXPECT_EQ(Read_file(home.file("REPWORK/" + std::to_string(n) + ".txt")), "text of " + std::to_string(n) + "\r\n");
+    }
+    for (int n = headers; n < 3; ++n) EXPECT_FALSE(fs::exists(home.file("REPWORK/" + std::to_string(n) + ".hdr")));
+    if (!end.Killed) {
+      EXPECT_EQ(headers, 3);
+      break;
+    }
+    ASSERT_LT(step, 300);
+  }
+  EXPECT_GT(step, 10);
+}
