@@ -205,6 +205,12 @@ void Check_downloads() {
   }
 }
 
+void Check_downloads_window() {
+  Draw_window(17, 8, 63, 12, Config.WindowBg, Config.WindowFg, "");
+  Write_at(19, 9, "Checking new files from download directory.");
+  Check_downloads();
+}
+
 UnpackResult Unpack_packet(const std::string& name) {
   // Files left in TempDir would pass for the packet's own: a directory that
   // cannot be emptied or written (a read-only home) stops the program with

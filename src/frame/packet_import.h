@@ -10,6 +10,8 @@
 // Offers each new packet of DownloadDir for import (in the window the
 // packet manager has drawn).
 void Check_downloads();
+// The same in its own window, as key d does it.
+void Check_downloads_window();
 // Whether the name matches one of the ten PacketMasks (case-sensitive).
 bool Matches_packet_mask(const std::string& name);
 // BASE.NNN: the name under which the file is stored in PacketDir.

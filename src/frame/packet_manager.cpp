@@ -1,12 +1,14 @@
 // The packet manager: the list of stored packets the program starts in and
 // comes back to, with opening, deleting, fetching new packets, help, the
-// shell, the Setup screens and quitting. One call is one pass; "restart"
+// shell, the Setup screens, the mail run and quitting. One call is one pass; "restart"
 // starts it over.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "frame/connections_screen.h"
 #include "frame/dos_shell.h"
+#include "frame/mail_call_screen.h"
 #include "frame/manager_setup.h"
 #include "frame/open_packet.h"
 #include "frame/packet_import.h"
@@ -57,7 +59,7 @@ void Draw_rows(const std::vector<PacketListEntry>& list) {
 void Draw_list_screen(const std::vector<PacketListEntry>& list) {
   Text_color(Config.ManagerHighlight);
   Text_background(Config.ManagerBg);
-  std::string help = "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup";
+  std::string help = "[esc] - quit * [c] - call * [d] - check downloads * [del] - delete * [s] - setup";
   for (int column = 1; column <= 80; ++column) Video.at(column, 25) = Cell{' ', TextAttr};
   int start = std::max(1, 40 - static_cast<int>(help.size()) / 2);
   for (std::size_t k = 0; k < help.size(); ++k)
@@ -71,12 +73,6 @@ void Draw_list_screen(const std::vector<PacketListEntry>& list) {
   Draw_rows(list);
 }
 
-void Check_downloads_window() {
-  Draw_window(17, 8, 63, 12, Config.WindowBg, Config.WindowFg, "");
-  Write_at(19, 9, "Checking new files from download directory.");
-  Check_downloads();
-}
-
 // The "-- No mail --" screen; true when the pass should start over.
 bool No_mail() {
   Text_color(Config.ManagerFg);
@@ -85,6 +81,7 @@ bool No_mail() {
   Write_centered("There are no mail packets to be read in PACKET directory.", 10);
   Write_centered("Press D to check download directory or anything else to quit.", 11);
   Write_centered("Press S for setup or F1 for help.", 12);
+  Write_centered("Press C to call your BBSes, N for their connections.", 13);
   uint8_t key = Read_key();
   if (Alt_pressed() || Ctrl_pressed()) key = 0;
   // A new user's way to put the directories right, or to read what to do.
@@ -92,6 +89,10 @@ bool No_mail() {
     case 'd': Check_downloads_window(); return true;
     case 's':
     case 'S': Manager_setup_menu(); return true;
+    case 'c':
+    case 'C': Mail_call_screen(); return true;
+    case 'n':
+    case 'N': Connections_screen(); return true;
     case Key::F1: Show_help(10); return true;
     default: Program.QuitRequested = 1; return false;
   }
@@ -215,6 +216,8 @@ After Handle_key(uint8_t key, const std::vector<PacketListEntry>& list) {
     case Key::Esc: Program.QuitRequested = 1; return After::End;
     case Key::F1: Show_help(10); return After::Restart;
     case 's': Manager_setup_menu(); return After::Restart;
+    case 'c': Mail_call_screen(); return After::Restart;
+    case 'n': Connections_screen(); return After::Restart;
     default: return After::Redraw;
   }
 }

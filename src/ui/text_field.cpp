@@ -155,6 +155,33 @@ std::string Number_field(int column, int row, int maxLength) {
   return text;
 }
 
+bool Secret_field(int column, int row, int maxLength, std::string& text) {
+  maxLength = Clamp_length(maxLength);
+  Cursor_on();
+  text.clear();
+  std::size_t p = 0;
+  uint8_t key = 0;
+  do {
+    Put_text(column, row, std::string(static_cast<std::size_t>(maxLength), ' '));
+    Put_text(column, row, std::string(text.size(), '*'));
+    Goto_xy(column + static_cast<int>(p), row);
+
+    key = Read_key();
+    if (Ctrl_pressed()) continue;
+    if (key >= 32 && key <= 165 && !Alt_pressed()) {
+      Insert(text, p, key, maxLength);
+    } else if (key == Key::Esc) {
+      text.clear();
+      Cursor_off();
+      return false;
+    } else {
+      Edit_key(text, p, key);
+    }
+  } while (key != Key::Enter);
+  Cursor_off();
+  return true;
+}
+
 void Change_dir(const std::string& path) {
   std::string t = path;
   if (t.empty() || t[0] != '/') {

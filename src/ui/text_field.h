@@ -16,6 +16,11 @@ std::string Text_field(int column, int row, int maxLength, const std::string& in
 // none); Esc returns "65535", which callers take as no answer.
 std::string Number_field(int column, int row, int maxLength);
 
+// A secret (a password), starting empty: each character shows as "*".
+// Enter returns true with the text typed (possibly none); Esc returns
+// false. There is no browsing.
+bool Secret_field(int column, int row, int maxLength, std::string& text);
+
 // Changes to a directory chosen in the file browser: relative to the
 // current directory unless it starts with "/"; a trailing "/" is dropped.
 // Errors are ignored.

@@ -80,7 +80,7 @@ TEST(PacketManager, ImportOpenReadAndClose) {
   EXPECT_EQ(Row(list, 6), "   File name     Size       Date     Fr/To  Read  BBS name");
   EXPECT_EQ(Row(list, 8).substr(0, 15), "   MYBBS    000");
   EXPECT_EQ(Row(list, 8).substr(37, 30), " 0/0     0%  Unknown BBS");
-  EXPECT_EQ(Row(list, 25), "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup");
+  EXPECT_EQ(Row(list, 25), "[esc] - quit * [c] - call * [d] - check downloads * [del] - delete * [s] - setup");
 
   const VideoMemory& reader = run.snapshot("reader");
   EXPECT_EQ(Row(reader, 1).substr(0, 13), " @ My Own BBS");
@@ -539,7 +539,7 @@ TEST(PacketManager, SetupKeyInTheListOpensTheSetupMenu) {
   run.keys().type("<Esc>");
   EXPECT_EQ(run.start(), 0);
   EXPECT_EQ(Row(run.snapshot("list"), 25),
-            "[esc] - quit  *  [d] - check downloads  *  [del] - delete packet  *  [s] - setup");
+            "[esc] - quit * [c] - call * [d] - check downloads * [del] - delete * [s] - setup");
   EXPECT_EQ(Row(run.snapshot("menu"), 9).substr(29, 26), "\u2502 Programs & dirs..  \u2502");
   EXPECT_EQ(Row(run.snapshot("closed"), 8).substr(0, 15), "   MYBBS    000");
   EXPECT_EQ(Row(run.snapshot("closed"), 9), "");

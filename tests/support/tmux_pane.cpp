@@ -147,7 +147,7 @@ const std::vector<std::string> NoMailScreen = {
     "           There are no mail packets to be read in PACKET directory.",
     "         Press D to check download directory or anything else to quit.",
     "                       Press S for setup or F1 for help.",
-    "",
+    "             Press C to call your BBSes, N for their connections.",
     "",
     "",
     "",

@@ -43,7 +43,7 @@ std::string Test_help_file() {
 }  // namespace
 
 TEST(HelpFile, EveryTopicTheProgramOpensIsThere) {
-  const int topics[] = {0, 1, 10, 20, 30, 40, 41, 42, 43, 50, 51, 52, 60, 61, 62};
+  const int topics[] = {0, 1, 10, 11, 12, 20, 30, 40, 41, 42, 43, 50, 51, 52, 60, 61, 62};
   for (int topic : topics) {
     HelpText help = Load_help(topic, ShippedHelp);
     EXPECT_GT(help.LineCount, 5) << "topic " << topic;
