@@ -79,7 +79,7 @@ void Remove_unfinished_writes() {
   for (const std::string& dir : {Config.PacketDir.str(), Config.BookmarkDir.str(), Config.ReplyDir.str(),
                                  Config.ReplyDir.str() + "/backup", Config.RepWorkDir.str(), Config.TempDir.str()})
     Remove_unfinished_files(dir, {"*.*"});
-  Remove_unfinished_files(Config.ProgramDir.str(), {"zantrel.cnf", "packinfo.dat", "*.inf"});
+  Remove_unfinished_files(Config.ProgramDir.str(), {"zantrel.cnf", "packinfo.dat", "*.inf", "*.vot"});
   Remove_unfinished_files(Config.UploadDir.str(), {"*.rep"});
 }
 

@@ -4,6 +4,8 @@
 
 #include "qwk/long_headers.h"
 #include "qwk/toreader_file.h"
+#include "qwk/vote_tallies.h"
+#include "qwk/voting_file.h"
 #include "ui/text_utils.h"
 
 PacketModel Packet;
@@ -23,4 +25,6 @@ void Free_packet_model() {
   Packet.ConferenceMessageCounts.fill(0);
   Free_long_headers();
   Free_packet_areas();
+  Free_voting_file();
+  Free_vote_tallies();
 }

@@ -23,6 +23,8 @@
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
 #include "qwk/toreader_file.h"
+#include "qwk/vote_tallies.h"
+#include "qwk/voting_file.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
@@ -326,6 +328,9 @@ uint8_t Load_qwk_packet() {
   Load_packet_areas();
   Load_long_headers();
   Load_body_kludges();
+  // Polls join the index as messages; ballots are counted onto their targets.
+  Load_voting_file();
+  Load_vote_tallies();
   return 0;
 }
 

@@ -21,6 +21,8 @@
 #include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/poll_text.h"
+#include "qwk/vote_tallies.h"
 #include "qwk/qwk_header.h"
 #include "qwk/reply_prefix.h"
 #include "reader/bbs_colour_codes.h"
@@ -452,6 +454,7 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   view.Reference = reference == "0" ? std::string("-") : reference;
 
   view.AreaName = Conference_name(header.Conference);
+  view.VoteScore = block > 0 ? Vote_score_text(Message_id(block)) : std::string();
 }
 
 void Convert_scand_fields() {
@@ -490,6 +493,8 @@ void Render_message() {
   view.Header = header;
   int32_t header_block = found ? Packet.MessageIndex[static_cast<std::size_t>(Reader.CurrentMessage)].Block : 0;
   std::string raw = found ? Read_text_blocks(header_block, Header_block_count(header)) : std::string();
+  // A poll's header has no text: its text is its question, answers and counts.
+  if (const VotingSection* poll = found ? Poll_at(header_block) : nullptr) raw = Poll_text(*poll);
   // A text in another charset comes into CP437 before anything reads it;
   // its characters stay beside it for the screen.
   Reader.TextChars.clear();

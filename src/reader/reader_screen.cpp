@@ -140,7 +140,8 @@ void Draw_header() {
   // A long area name is cut so the fields after it stay on the row.
   const std::string conference = " (" + std::to_string(view.Header.Conference) + ") ";
   const std::string rest = "  #" + view.Number.str() + "   " + view.Date.str() + "  " + view.Time.str() + "   (" +
-                           view.Reference.str() + ")  " + Status_text(view.Header.Status);
+                           view.Reference.str() + ")  " + Status_text(view.Header.Status) +
+                           (view.VoteScore.empty() ? "" : "  " + view.VoteScore.str());
   const int area_room = LastColumn - 1 - static_cast<int>(conference.size() + rest.size());
   Goto_xy(1, 2);
   Header_write(conference + view.AreaName.str().substr(0, static_cast<std::size_t>(std::max(area_room, 0))) + rest);
@@ -233,6 +234,7 @@ std::string Status_text(char status) {
     case '-': return "(read)";
     case '+': return "(private, unread)";
     case '*': return "(private, read)";
+    case 'V': return "(poll)";
     default: return "";
   }
 }

@@ -34,6 +34,7 @@ struct MessageViewData {
   Text<80> ShownTo;         // To, or the long receiver of HEADERS.DAT; upper-cased
   uint16_t PositionInArea;  // 1-based
   uint16_t AreaCount;
+  Text<24> VoteScore;       // "+116 -1": the up and down votes on the message, empty for none
 };
 
 struct ReaderStateData {

@@ -132,6 +132,7 @@ bool Load_replyview(int n) {
   view.ShownTo = view.To.str();
   std::string reference = Qwk_field_text(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
+  view.VoteScore = "";
   view.AreaName = "Unknown";
   for (const Conference& c : Packet.ConferenceTable)
     if (static_cast<uint16_t>(c.Number) == header.Conference && !c.Name.empty()) {
