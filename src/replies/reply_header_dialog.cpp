@@ -1,6 +1,8 @@
 // The window spans (5, DialogTop + 2) to (75, DialogTop + 9); item i on row
 // DialogTop + 4 + i from column 7, values in their brackets from column 23
-// (conference) or 24. Subject and receiver are stored as typed.
+// (conference) or 24. Subject and receiver are stored as typed: they take
+// 50 characters as in the compose dialog, the bracket shows the 25 the
+// header keeps, and the reply's long fields hold the whole ones.
 #include "replies/reply_header_dialog.h"
 
 #include <cstring>
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr int ItemCount = 4;
+constexpr int FieldColumn = 24;
+constexpr std::size_t FieldWidth = 25;
+constexpr int LongFieldWidth = 50;
+constexpr int BracketEnd = 50;
 
 struct HeaderFields {
   std::string Receiver, Subject;
@@ -43,11 +49,11 @@ void Draw_item(int item, bool selected, const HeaderFields& f) {
       break;
     case 1:
       Write_at(7, row, "Subject        [                           ]");
-      Write_at(24, row, f.Subject);
+      Write_at(FieldColumn, row, f.Subject.substr(0, FieldWidth));
       break;
     case 2:
       Write_at(7, row, "Receiver       [                           ]");
-      Write_at(24, row, f.Receiver);
+      Write_at(FieldColumn, row, f.Receiver.substr(0, FieldWidth));
       break;
     case 3: Write_at(7, row, f.Public ? "Public " : "Private"); break;
   }
@@ -62,10 +68,21 @@ void Draw_dialog(int selected, const HeaderFields& f) {
   Draw_items(selected, f);
 }
 
+// A subject or receiver edited whole, typed over the bracket up to the
+// window's edge; a field left as it was keeps even more than the edit shows.
 std::string Edit_text(int row, const std::string& value) {
   Text_color(Config.WindowHighlight);
   Text_background(Config.WindowBg);
-  return Text_field(24, row, 25, value);
+  const std::string before = value.substr(0, LongFieldWidth);
+  const std::string answer = Text_field(FieldColumn, row, LongFieldWidth, before);
+  Text_color(Config.WindowFg);
+  Write_at(BracketEnd + 1, row, Blanks(FieldColumn + LongFieldWidth - BracketEnd - 1));
+  return answer == before ? value : answer;
+}
+
+// The long field where the reply has one, else the header's.
+std::string Whole(const std::string& long_field, const char* field, std::size_t width) {
+  return long_field.empty() ? Qwk_field_text(field, width) : long_field;
 }
 
 void Write_header(const ReplyHeader& entry) {
@@ -78,8 +95,9 @@ void Edit_replyheader(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= ReplyIndex.size()) return;
   ReplyHeader copy = ReplyIndex[static_cast<std::size_t>(index)];
   QwkHeader& h = copy.Block;
-  HeaderFields f{Qwk_field_text(h.To, sizeof h.To), Qwk_field_text(h.Subject, sizeof h.Subject), h.Conference,
-                 h.Status != '+'};
+  ReplyLongFields long_fields = Load_reply_long_fields(copy.Number);
+  HeaderFields f{Whole(long_fields.To, h.To, sizeof h.To), Whole(long_fields.Subject, h.Subject, sizeof h.Subject),
+                 h.Conference, h.Status != '+'};
   const HeaderFields before = f;
   int selected = 0;
   Draw_dialog(selected, f);
@@ -121,10 +139,11 @@ void Edit_replyheader(int index) {
   Put_qwk_field(h.Number, sizeof h.Number, std::to_string(f.Conference));
   h.Status = f.Public ? ' ' : '+';
   ReplyIndex[static_cast<std::size_t>(index)] = copy;
-  // A field the user changed is the header's own now, not the long one.
-  ReplyLongFields long_fields = Load_reply_long_fields(copy.Number);
-  if (f.Subject != before.Subject) long_fields.Subject.clear();
-  if (f.Receiver != before.Receiver) long_fields.To.clear();
+  // A field the user changed is as typed: the header keeps its first 25
+  // characters, the long field the whole when the header cannot.
+  auto long_one = [](const std::string& typed) { return typed.size() > FieldWidth ? typed : std::string(); };
+  if (f.Subject != before.Subject) long_fields.Subject = long_one(f.Subject);
+  if (f.Receiver != before.Receiver) long_fields.To = long_one(f.Receiver);
   Store_reply_long_fields(copy.Number, long_fields);
   Write_header(copy);
   Load_replyindex();

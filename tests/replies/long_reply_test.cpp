@@ -193,11 +193,40 @@ TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
 TEST(LongReply, HeaderEditLetsAChangedLongFieldGo) {
   LongReplyRun r(Modern_packet());
   r.run.keys().type("<Enter>r<Enter>oh<Down><Enter>");
-  for (int i = 0; i < 25; ++i) r.run.keys().type("<BS>");
+  for (int i = 0; i < 50; ++i) r.run.keys().type("<BS>");
   r.run.keys().type("New<Enter><Esc><Esc>");
   r.run.start();
   EXPECT_EQ(Read_file(r.work("0.hdr")).substr(71, 25), "New                      ");
   EXPECT_EQ(Read_file(r.work("0.lhd")), "To: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+}
+
+// The header edit takes a subject and a receiver of 50 characters, as the
+// compose dialog does, starting from the whole ones: the header keeps the
+// first 25, HEADERS.DAT the whole; the bracket shows the 25 again.
+TEST(LongReply, HeaderEditTakesFiftyCharacters) {
+  const std::string subject = std::string(Utf8Subject) + "!";  // 50
+  const std::string receiver = "Alexandra Longname-Whitfield of the Hills";
+  LongReplyRun r(Modern_packet());
+  r.run.keys().type("<Enter>r<Enter>oh<Down><Enter>!<Enter><Down><Enter>");
+  for (int i = 0; i < 50; ++i) r.run.keys().type("<BS>");
+  r.run.keys().type(receiver + "<Enter>");
+  r.run.keys().snap("edited");
+  r.run.keys().type("<Esc><Esc><Tab>rep<Enter>");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("edited");
+  auto item = [&](int row, const char* name) {
+    std::string text = Screen_row(s, row);
+    return text.substr(text.find(name), 68);
+  };
+  EXPECT_EQ(item(DialogTop + 5, "Subject"), "Subject        [ " + subject.substr(0, 25) + " ]" + std::string(24, ' '));
+  EXPECT_EQ(item(DialogTop + 6, "Receiver"), "Receiver       [ " + receiver.substr(0, 25) + " ]" + std::string(24, ' '));
+  std::string msg = r.packed("TESTBBS.msg");
+  ASSERT_EQ(msg.size(), 3u * 128);
+  EXPECT_EQ(Field(msg.substr(128), 71), subject.substr(0, 25));
+  EXPECT_EQ(Field(msg.substr(128), 21), receiver.substr(0, 25));
+  EXPECT_EQ(r.packed("HEADERS.DAT"),
+            Section("80", "To: " + receiver + "\r\nSubject: " + subject + "\r\nUtf8: true\r\n"));
+  EXPECT_EQ(Rep_faults("TESTBBS", msg, r.packed("HEADERS.DAT")), std::vector<std::string>{});
 }
 
 // A reply packet taken back brings the long fields and the UTF-8 text
