@@ -234,47 +234,6 @@ int32_t Wrap_text(const std::string& raw, std::string& text, std::vector<uint16_
   return lines + 1;
 }
 
-// A message that moves the cursor or erases is a picture: it is drawn as an
-// ANSI terminal draws it, into rows of 80 columns, and each row becomes a
-// line of the text, blanks in the message's colours cut from its end. The
-// colour of every byte is kept as the colour path keeps it: a cell in the
-// message's own colours takes its line's colour (LineColour).
-std::string Draw_ansi_picture(const std::string& raw, std::vector<uint16_t>& colours) {
-  AnsiColours plain;
-  plain.Foreground = AnsiNumber[Config.MessageFg & 7];
-  plain.Bold = (Config.MessageFg & 8) != 0;
-  plain.Background = AnsiNumber[Config.MessageBg & 7];
-  const Cell blank{' ', plain.attr()};
-  // A line of the packet ends as a line of a terminal does.
-  std::string bytes;
-  bytes.reserve(raw.size() + raw.size() / 16);
-  for (char c : raw) {
-    if (c == LineEnd) bytes += "\r\n";
-    else bytes += c;
-  }
-  std::vector<Cell> canvas;
-  AnsiConsole console(canvas, MaxPictureRows, plain);
-  console.write(bytes);
-
-  std::string text;
-  colours.clear();
-  const std::size_t rows = canvas.size() / VideoColumns;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const Cell* row = canvas.data() + r * VideoColumns;
-    std::size_t end = VideoColumns;
-    while (end > 0 && row[end - 1] == blank) --end;
-    for (std::size_t c = 0; c < end; ++c) {
-      text += Cp437_byte(row[c].Char);
-      colours.push_back(row[c].Attr == blank.Attr ? LineColour : row[c].Attr);
-    }
-    if (r + 1 < rows) {
-      text += LineEnd;
-      colours.push_back(LineColour);
-    }
-  }
-  return text;
-}
-
 bool Is_net_header(const std::string& line) {
   std::string upper = Upper_text(line);
   for (std::string_view name : NetHeaderNames)
@@ -469,6 +428,44 @@ void Convert_scand_fields() {
 }
 
 }  // namespace
+
+// The colour of every byte is kept as the colour path keeps it: a cell in
+// the message's own colours takes its line's colour (LineColour).
+std::string Draw_ansi_picture(const std::string& raw, std::vector<uint16_t>& colours) {
+  AnsiColours plain;
+  plain.Foreground = AnsiNumber[Config.MessageFg & 7];
+  plain.Bold = (Config.MessageFg & 8) != 0;
+  plain.Background = AnsiNumber[Config.MessageBg & 7];
+  const Cell blank{' ', plain.attr()};
+  // A line of the packet ends as a line of a terminal does.
+  std::string bytes;
+  bytes.reserve(raw.size() + raw.size() / 16);
+  for (char c : raw) {
+    if (c == LineEnd) bytes += "\r\n";
+    else bytes += c;
+  }
+  std::vector<Cell> canvas;
+  AnsiConsole console(canvas, MaxPictureRows, plain);
+  console.write(bytes);
+
+  std::string text;
+  colours.clear();
+  const std::size_t rows = canvas.size() / VideoColumns;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Cell* row = canvas.data() + r * VideoColumns;
+    std::size_t end = VideoColumns;
+    while (end > 0 && row[end - 1] == blank) --end;
+    for (std::size_t c = 0; c < end; ++c) {
+      text += Cp437_byte(row[c].Char);
+      colours.push_back(row[c].Attr == blank.Attr ? LineColour : row[c].Attr);
+    }
+    if (r + 1 < rows) {
+      text += LineEnd;
+      colours.push_back(LineColour);
+    }
+  }
+  return text;
+}
 
 std::string Fix_scand_chars(const std::string& text) {
   std::string result = text;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Renders Reader.CurrentMessage and redraws the whole reader screen.
 void Load_message();
@@ -18,6 +19,12 @@ void Render_message();
 // taken out) stands in TextBuffer; a byte of a line not shown stands at the
 // end of the shown line before it.
 int32_t Shown_text_offset(int32_t text_offset);
+
+// A message that moves the cursor or erases is a picture: it is drawn as an
+// ANSI terminal draws it, into rows of 80 columns, and each row becomes a
+// line of the text (E3h line ends), blanks in the message's colours cut from
+// its end; colours gets one colour per byte of it.
+std::string Draw_ansi_picture(const std::string& raw, std::vector<uint16_t>& colours);
 
 // Colours every line of TextBuffer, plus 50 normal entries for the empty
 // rows below the text; other screens call it for their own texts too.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "qwk/body_kludges.h"
 #include "qwk/messages_file.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
@@ -31,6 +32,7 @@
 #include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "ui/ansi_console.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_utils.h"
@@ -239,6 +241,9 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
     shown = Text_in_cp437(body, charset);
     body = shown;
   }
+  // Kludge lines at the top are header data, not shown as text.
+  if (int32_t kludge_lines = Read_body_kludges(stored, header, charset == TextCharset::Utf8).Lines; kludge_lines > 0)
+    body.remove_prefix(Start_after_lines(body, kludge_lines));
   // So is a text in ANSI colour: without its colour sequences.
   std::string plain, as_ansi;
   if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(body)) {
@@ -246,8 +251,10 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
     body = as_ansi;
   }
   if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
+    // A picture is searched as it is drawn, so a match lies where it shows.
     std::vector<uint16_t> colours;
-    plain = Take_ansi_colours(std::string(body), 0, colours);
+    plain = AnsiConsole::moves_cursor(body) ? Draw_ansi_picture(std::string(body), colours)
+                                            : Take_ansi_colours(std::string(body), 0, colours);
     body = plain;
   }
 

@@ -233,33 +233,44 @@ TEST(TextSearch, FindsTheTextOfAColouredMessageWithoutItsColourCodes) {
 }
 
 // "Locate searches" brings the line of the match to the top of the text
-// area in a message in ANSI colour and in one whose net header lines are
-// taken out, as in a plain message.
+// area in a message in ANSI colour, in one whose net header lines are
+// taken out, in one with kludge lines at the top and in an ANSI picture
+// (its rows indented by cursor moves), as in a plain message.
 TEST(TextSearch, LocatesTheMatchInTheTextAsShown) {
-  auto text = [](bool colour, int headers) {
+  enum TextKind { Plain, Colour, Kludges, Picture };
+  auto text = [](TextKind kind, int headers) {
     std::string t;
+    if (kind == Kludges)
+      t = "@MSGID: <5f3a.1.general@bbs.example.org>\n@VIA: HUB/NODE/ANOTHER/HOP/AND/ONE/MORE/HOP/TO/GO\n"
+          "@TZ: 1000\n@REPLYTO: someone.with.a.long.name@mail.example.org\n\n";
+    if (kind == Picture) t = "\x1b[2J";
     for (int k = 0; k < headers; ++k) t += (k % 2 ? "Path: a!b!c!d!e!f!g\n" : "Newsgroups: alt.test.group\n");
     for (int k = 1; k < 100; ++k) {
       std::string line = k == 60 ? "find the needle here" : "line " + std::to_string(k);
-      t += (colour ? "\x1b[1;3" + std::to_string(k % 8) + "m" + line + "\x1b[0m" : line) + "\n";
+      if (kind == Colour) line = "\x1b[1;3" + std::to_string(k % 8) + "m" + line + "\x1b[0m";
+      if (kind == Picture && k != 60) line = "\x1b[12C" + line;
+      t += line + "\n";
     }
     return t;
   };
   struct Case {
     const char* Name;
-    bool Colour;
+    TextKind Kind;
     int Headers;
     uint8_t Strip;
+    const char* Next;  // the row below the match
   };
   const Case cases[] = {
-      {"plain", false, 0, 0},
-      {"coloured", true, 0, 0},
-      {"net headers stripped", false, 40, 1},
-      {"coloured, net headers stripped", true, 40, 1},
+      {"plain", Plain, 0, 0, "line 61"},
+      {"coloured", Colour, 0, 0, "line 61"},
+      {"net headers stripped", Plain, 40, 1, "line 61"},
+      {"coloured, net headers stripped", Colour, 40, 1, "line 61"},
+      {"kludge lines", Kludges, 0, 0, "line 61"},
+      {"picture", Picture, 0, 0, "            line 61"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ReaderRun run(One_after(text(c.Colour, c.Headers)));
+    ReaderRun run(One_after(text(c.Kind, c.Headers)));
     Reader.AnsiOff = 0;
     Config.SearchLocate = 1;
     BbsRecord.BbsStripNetHeaders = c.Strip;
@@ -272,7 +283,32 @@ TEST(TextSearch, LocatesTheMatchInTheTextAsShown) {
     run.start();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "find the needle here");
-    EXPECT_EQ(rows[1], "line 61");
+    EXPECT_EQ(rows[1], c.Next);
     EXPECT_EQ(Reader.CurrentMessage, 1);
+  }
+}
+
+// The search reads the text the screen shows: kludge lines at the top are
+// header data, not text, and a picture is searched as it is drawn.
+TEST(TextSearch, FindsOnlyTheTextAsShown) {
+  const struct {
+    const char* Text;
+    const char* Keys;
+    bool Found;
+  } cases[] = {
+      {"@MSGID: <5f3a.1.general@bbs.example.org>\n@TZ: 1000\nHello", "<Tab>z example.org<Enter>", false},
+      {"@MSGID: <5f3a.1.general@bbs.example.org>\n@TZ: 1000\nHello", "<Tab>z 1000<Enter>", false},
+      {"@MSGID: <5f3a.1.general@bbs.example.org>\n@TZ: 1000\nHello", "<Tab>z hello<Enter>", true},
+      // "A" moved over by the cursor and written over with "B".
+      {"\x1b[2JxxA\x1b[1DB yy", "<Tab>z xxA<Enter>", false},
+      {"\x1b[2JxxA\x1b[1DB yy", "<Tab>z xxB yy<Enter>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + " " + c.Keys);
+    ReaderRun run(One_after(c.Text));
+    Reader.AnsiOff = 0;
+    auto o = Run_searches(run, {c.Keys});
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].NotFound, !c.Found);
   }
 }
