@@ -4,8 +4,11 @@
 #include <cctype>
 #include <optional>
 
+#include "host/char_width.h"
 #include "host/charsets.h"
+#include "host/cp437.h"
 #include "host/dos_files.h"
+#include "ui/text_utils.h"
 
 std::unordered_map<int32_t, LongHeader> LongHeaders;
 // Message-ID to header block, for the messages of the open packet that have one.
@@ -96,8 +99,10 @@ void Unfold(std::string& value, std::string_view more) {
   value.append(more.substr(0, MaxFieldBytes - std::min(MaxFieldBytes, value.size())));
 }
 
+MessageChars Field_chars(std::string_view field, TextCharset charset);
+
 std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
-  return Text_in_cp437(field, Charset_of(&header));
+  return Field_chars(field, Charset_of(&header)).Cp437;
 }
 
 }  // namespace
@@ -277,6 +282,31 @@ const char32_t* Upper_half(TextCharset charset) {
 
 }  // namespace
 
+namespace {
+
+// A header field: one line, so every byte is a character, E3h too (the ã
+// of Latin-1). UTF-8 that does not decode stays as it is.
+MessageChars Field_chars(std::string_view field, TextCharset charset) {
+  MessageChars out;
+  if (charset == TextCharset::Cp437 || (charset == TextCharset::Utf8 && !Is_valid_utf8(field))) {
+    out.Cp437 = std::string(field);
+    return out;
+  }
+  if (charset == TextCharset::Utf8) {
+    while (!field.empty()) {
+      char32_t c;
+      field.remove_prefix(Valid_char(field, c));  // valid throughout: every character whole
+      Add_char(out, c);
+    }
+    return out;
+  }
+  const char32_t* high = Upper_half(charset);
+  for (unsigned char b : field) Add_char(out, b < 0x80 || !high ? char32_t{b} : high[b - 0x80]);
+  return out;
+}
+
+}  // namespace
+
 TextCharset Charset_of_text(const LongHeader* header, std::string_view text) {
   TextCharset charset = Charset_of(header);
   return charset == TextCharset::Cp437 && Is_utf8_text(text) ? TextCharset::Utf8 : charset;
@@ -326,3 +356,52 @@ std::string Long_from(int32_t block, const std::string& short_field) {
   return Long_field(block, &LongHeader::From, short_field);
 }
 std::string Long_to(int32_t block, const std::string& short_field) { return Long_field(block, &LongHeader::To, short_field); }
+
+namespace {
+
+MessageChars Long_field_chars(int32_t block, std::string LongHeader::*field) {
+  const LongHeader* header = Long_header(block);
+  if (!header || (header->*field).empty()) return {};
+  return Field_chars(header->*field, Charset_of(header));
+}
+
+// Where the longest run of field (from one of its first bytes) lies in line
+// from `from`, both read upper-cased; a run shorter than three bytes counts
+// only where it is the rest of the field.
+struct Run {
+  std::size_t Line = 0, Field = 0, Length = 0;
+};
+Run Longest_run(const std::string& line, std::size_t from, const std::string& field) {
+  constexpr std::size_t Starts = 16;  // room for a reply prefix before the shown subject
+  Run best;
+  for (std::size_t k = 0; k < std::min(field.size(), Starts); ++k)
+    for (std::size_t j = from; j < line.size(); ++j) {
+      std::size_t n = 0;
+      while (j + n < line.size() && k + n < field.size() && Upper_char(line[j + n]) == Upper_char(field[k + n])) ++n;
+      if (n > best.Length && (n >= 3 || k + n == field.size())) best = {j, k, n};
+    }
+  return best;
+}
+
+}  // namespace
+
+MessageChars Long_subject_chars(int32_t block) { return Long_field_chars(block, &LongHeader::Subject); }
+MessageChars Long_from_chars(int32_t block) { return Long_field_chars(block, &LongHeader::From); }
+MessageChars Long_to_chars(int32_t block) { return Long_field_chars(block, &LongHeader::To); }
+
+std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<const MessageChars*> fields) {
+  std::u32string out;
+  out.reserve(line.size());
+  for (unsigned char b : line) out += Cp437Glyphs[b];
+  std::size_t from = 0;
+  for (const MessageChars* field : fields) {
+    if (!field || field->Chars.size() != field->Cp437.size()) continue;
+    const Run run = Longest_run(line, from, field->Cp437);
+    for (std::size_t i = 0; i < run.Length; ++i) {
+      const char32_t c = field->Chars[run.Field + i];
+      if (Nearest_cp437(c) == line[run.Line + i] && Char_columns(c) == 1) out[run.Line + i] = c;
+    }
+    if (run.Length > 0) from = run.Line + run.Length;
+  }
+  return out;
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,3 +86,18 @@ void Add_long_fields(int32_t block, const std::string& from, const std::string& 
 std::string Long_subject(int32_t block, const std::string& short_field);
 std::string Long_from(int32_t block, const std::string& short_field);
 std::string Long_to(int32_t block, const std::string& short_field);
+
+// The long subject, sender and receiver in their own characters, as
+// Text_in_chars gives them; Chars is empty for a CP437 message and where
+// the packet has no long field.
+MessageChars Long_subject_chars(int32_t block);
+MessageChars Long_from_chars(int32_t block);
+MessageChars Long_to_chars(int32_t block);
+
+// The characters the screen shows for `line`, CP437 text built from header
+// fields: where it holds a run of a field's stand-ins (the field whole or
+// cut, upper-cased, without a reply prefix), that field's own characters,
+// and every other byte as its glyph. The fields are looked for from the
+// left, each after the one before. A wide character keeps its stand-in, so
+// the line keeps its columns.
+std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<const MessageChars*> fields);

@@ -132,7 +132,15 @@ void Draw_page(const ListState& s, int column, int top) {
     int32_t i = s.Top + k;
     Text_color(i == s.Cursor ? Config.WindowHighlight : Config.WindowFg);
     bool loaded = i >= SummaryBase && i < SummaryBase + WindowReach && i < s.Count;
-    Write_at(column + 1, top + 1 + k, loaded ? Line_of(i) : std::string(LineWidth, ' '));
+    Goto_xy(column + 1, top + 1 + k);
+    if (!loaded) {
+      Write_glyphs(std::string(LineWidth, ' '));
+      continue;
+    }
+    // The long fields in their own characters, where the message has others.
+    const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
+    const MessageChars from = Long_from_chars(block), to = Long_to_chars(block), subject = Long_subject_chars(block);
+    Write_chars(Line_in_own_chars(Line_of(i), {&from, &to, &subject}));
   }
 }
 

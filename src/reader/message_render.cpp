@@ -399,6 +399,9 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   view.ShownSubject = long_subject.substr(0, 68);
   view.ShownFrom = Name_as_shown(Long_from(block, view.From.str()));
   view.ShownTo = Name_as_shown(Long_to(block, view.To.str()));
+  view.OwnSubject = Long_subject_chars(block);
+  view.OwnFrom = Long_from_chars(block);
+  view.OwnTo = Long_to_chars(block);
 
   // Message numbers above 32767 stored as negative 16-bit values.
   std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);

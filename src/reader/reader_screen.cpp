@@ -44,6 +44,12 @@ void Header_write(const std::string& text) {
   if (room > 0) Write_glyphs(text.substr(0, static_cast<std::size_t>(room)));
 }
 
+// As Header_write, header fields in their own characters where they have them.
+void Header_write_own(const std::string& text, std::initializer_list<const MessageChars*> fields) {
+  int room = LastColumn - Where_x();
+  if (room > 0) Write_chars(Line_in_own_chars(text.substr(0, static_cast<std::size_t>(room)), fields));
+}
+
 // Blanks from the cursor up to (not including) column c.
 void Fill_to(int column) {
   if (Where_x() < column) Header_write(Blanks(column - Where_x()));
@@ -167,7 +173,7 @@ void Draw_header() {
     }
   }
   Goto_xy(1, 3);
-  Header_write(" " + from + " => " + to);
+  Header_write_own(" " + from + " => " + to, {&view.OwnFrom, &view.OwnTo});
   Fill_to(LastColumn);
   if (read_shown) {
     Goto_xy(60, 3);
@@ -183,7 +189,7 @@ void Draw_header() {
   }
 
   Goto_xy(1, 4);
-  Header_write(" Subject: " + view.ShownSubject.str());
+  Header_write_own(" Subject: " + view.ShownSubject.str(), {&view.OwnSubject});
   Fill_to(LastColumn);
 
   Text_color(Config.InfoFg);

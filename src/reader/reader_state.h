@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "qwk/long_headers.h"
 #include "qwk/qwk_header.h"
 #include "state/fixed_text.h"
 
@@ -32,6 +33,9 @@ struct MessageViewData {
   Text<80> ShownSubject;    // the subject, or the long one of HEADERS.DAT or a "@SUBJECT:" line
   Text<80> ShownFrom;       // From, or the long sender of HEADERS.DAT; upper-cased
   Text<80> ShownTo;         // To, or the long receiver of HEADERS.DAT; upper-cased
+  // The long fields in their own characters, for a message in another
+  // charset than CP437 (Line_in_own_chars); empty otherwise.
+  MessageChars OwnSubject, OwnFrom, OwnTo;
   uint16_t PositionInArea;  // 1-based
   uint16_t AreaCount;
   Text<24> VoteScore;       // "+116 -1": the up and down votes on the message, empty for none

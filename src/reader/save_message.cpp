@@ -48,9 +48,16 @@ std::string Saved_text() {
        view.Date.str() + "  " + view.Time.str() + "   (" + view.Reference.str() + ")  " +
        Status_text(view.Header.Status));
   // The names as the header shows them: whole where the packet has them long.
-  line((view.ShownFrom.empty() ? view.From.str() : view.ShownFrom.str()) + " => " +
-       (view.ShownTo.empty() ? view.To.str() : view.ShownTo.str()));
-  line("Subject: " + view.ShownSubject.str());
+  // In their own characters for a UTF-8 user, as the screen shows them.
+  auto fields_line = [&](const std::string& text, std::initializer_list<const MessageChars*> fields) {
+    if (!utf8) return line(text);
+    for (char32_t c : Line_in_own_chars(text, fields)) Append_utf8(out, c);
+    out += CrLf;
+  };
+  fields_line((view.ShownFrom.empty() ? view.From.str() : view.ShownFrom.str()) + " => " +
+                  (view.ShownTo.empty() ? view.To.str() : view.ShownTo.str()),
+              {&view.OwnFrom, &view.OwnTo});
+  fields_line("Subject: " + view.ShownSubject.str(), {&view.OwnSubject});
   line("");
   const std::string& text = Reader.TextBuffer;
   std::size_t pos = 0;

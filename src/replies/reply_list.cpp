@@ -130,6 +130,7 @@ bool Load_replyview(int n) {
   view.ShownSubject = view.Subject.str();
   view.ShownFrom = view.From.str();
   view.ShownTo = view.To.str();
+  view.OwnSubject = view.OwnFrom = view.OwnTo = MessageChars{};
   std::string reference = Qwk_field_text(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
   view.VoteScore = "";

@@ -34,6 +34,19 @@ std::string Field_name(const QwkHeader& header, TopKind kind, int32_t block) {
   return Config.StripRe != 0 ? Strip_reply_prefix(subject) : subject;
 }
 
+// A letter and its capital are one letter to a writer's name: ASCII,
+// Latin-1 and Cyrillic ones.
+char32_t Capital(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x430 && c <= 0x44F)) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+std::u32string Capitals(std::u32string text) {
+  for (char32_t& c : text) c = Capital(c);
+  return text;
+}
+
 bool Scan_is_limited() { return static_cast<int32_t>(Packet.MessageCount) * EntryBytes > TableBytes; }
 
 std::string One_decimal(double value) {
@@ -46,7 +59,8 @@ void Draw_entries(const std::vector<TopEntry>& entries, int first) {
   int shown = std::min<int>(PageRows, static_cast<int>(entries.size()));
   for (int r = 0; r < shown; ++r) {
     const TopEntry& entry = entries[static_cast<std::size_t>(first + r)];
-    Write_at(22, DialogTop + 3 + r, Pad_text(entry.Name, 25));
+    Goto_xy(22, DialogTop + 3 + r);
+    Write_chars(entry.Shown + std::u32string(25 - std::min<std::size_t>(entry.Shown.size(), 25), U' '));
     std::string count = std::to_string(entry.Count);
     if (count.size() < 3) count = Blanks(3 - static_cast<int>(count.size())) + count;
     Write_at(56, DialogTop + 3 + r, count);
@@ -66,15 +80,17 @@ std::vector<TopEntry> Count_top(TopKind kind) {
     const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(m)].Block;
     if (!Read_message_header(messages, block, header)) continue;
     std::string name = Field_name(header, kind, block);
+    const MessageChars own = kind == TopKind::Writers ? Long_from_chars(block) : Long_subject_chars(block);
+    std::u32string shown = Line_in_own_chars(name, {&own});
     // A writer is one writer in whatever letter case the name comes.
-    const std::string key = kind == TopKind::Writers ? Upper_text(name) : name;
+    const std::u32string key = kind == TopKind::Writers ? Capitals(shown) : shown;
     auto found = std::find_if(entries.begin(), entries.end(), [&](const TopEntry& e) {
-      return (kind == TopKind::Writers ? Upper_text(e.Name) : e.Name) == key;
+      return (kind == TopKind::Writers ? Capitals(e.Shown) : e.Shown) == key;
     });
     if (found != entries.end())
       ++found->Count;
     else
-      entries.push_back({1, name});
+      entries.push_back({1, name, std::move(shown)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const TopEntry& a, const TopEntry& b) { return a.Count > b.Count; });
   return entries;

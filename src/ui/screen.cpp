@@ -47,13 +47,15 @@ void Blank_display(int rows) {
   Current_backend().start_screen(rows);
 }
 
-void Write_glyph(uint8_t ch) {
-  Put(Video.CursorColumn, Video.CursorRow, ch, TextAttr);
+void Write_cell(Cell cell) {
+  if (On_screen(Video.CursorColumn, Video.CursorRow)) Video.at(Video.CursorColumn, Video.CursorRow) = cell;
   if (++Video.CursorColumn > VideoColumns) {
     Video.CursorColumn = 1;
     New_line();
   }
 }
+
+void Write_glyph(uint8_t ch) { Write_cell(Cp437_cell(ch, TextAttr)); }
 
 }  // namespace
 
@@ -112,6 +114,10 @@ void Write_text(const std::string& text) {
 
 void Write_glyphs(const std::string& text) {
   for (unsigned char ch : text) Write_glyph(ch);
+}
+
+void Write_chars(const std::u32string& chars) {
+  for (char32_t c : chars) Write_cell(Cell{c, TextAttr});
 }
 
 void Write_at(int column, int row, const std::string& text) {

@@ -47,6 +47,9 @@ void Write_text(const std::string& text);
 // Every byte drawn as its CP437 glyph, controls too: for anything a packet
 // or a file may have put there (names, subjects, file names).
 void Write_glyphs(const std::string& text);
+// Code points as they are, one cell each: a text whose glyphs the caller
+// chose (header fields in their own characters).
+void Write_chars(const std::u32string& chars);
 // Goto_xy, then Write_glyphs.
 void Write_at(int column, int row, const std::string& text);
 

@@ -79,3 +79,41 @@ TEST(MessageCharsets, Utf8TextEndsItsLinesWithLfOrE3h) {
   EXPECT_EQ(Screen_row(s, 7), "third の");
   EXPECT_EQ(Screen_row(s, 8), "fourth");
 }
+
+// Header fields of a message in another charset show their own characters
+// on the header rows and in the message list, as its text does; names are
+// upper-cased as ever, letters past ASCII as they are.
+TEST(MessageCharsets, HeaderFieldsShowTheirOwnCharacters) {
+  const struct {
+    const char* Section;
+    const char* Row3;
+    const char* Row4;
+    const char* List;  // the message list's line, from its From
+  } cases[] = {
+      {"X-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\nSubject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n",
+       " Иван Петров => ALL", " Subject: Привет мир", "Иван Петров => ALL            S: Привет мир"},
+      {"Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\n"
+       "Subject: S\xE3o Paulo, \xD8resund, \xDE\xF3r\r\n",
+       " ÞóRUNN ÍSDAL => ALL", " Subject: São Paulo, Øresund, Þór", "ÞóRUNN ÍSDAL => ALL           S: São Paulo, Øresund,"},
+      {"Utf8: true\r\nSubject: se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 "
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
+       " PAT => ALL", " Subject: señor €5 “comillas” — Привет", "PAT => ALL                    S: señor €5 “comillas”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row4);
+    PacketBuilder p;
+    p.conference(0, "Main");
+    p.message({.From = "PAT", .To = "ALL", .Subject = "Cut", .Text = "Hello"});
+    p.raw_file("HEADERS.DAT", std::string("[80]\r\n") + c.Section);
+    ReaderRun run(p);
+    run.keys().snap("message");
+    run.keys().type("l");
+    run.keys().snap("list");
+    run.keys().type("<Esc>");
+    run.start();
+    EXPECT_EQ(Screen_row(run.snapshot("message"), 3), c.Row3);
+    EXPECT_EQ(Screen_row(run.snapshot("message"), 4), c.Row4);
+    const std::string list = Screen_row(run.snapshot("list"), 7);
+    EXPECT_NE(list.find(c.List), std::string::npos) << list;
+  }
+}

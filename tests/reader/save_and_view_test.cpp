@@ -152,6 +152,22 @@ TEST(SaveMessage, OwnCharactersForAUtf8User) {
   }
 }
 
+// A message in CP866 saved for a UTF-8 user: its sender and subject in
+// their own letters too, as the header rows show them.
+TEST(SaveMessage, HeaderFieldsInTheirOwnCharactersForAUtf8User) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "PAT", .Subject = "Cut", .Text = "\x8F\xE0\xA8\xA2\xA5\xE2"});
+  p.raw_file("HEADERS.DAT", "[80]\r\nX-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\n"
+                            "Subject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n");
+  EnvSetting utf8("LC_ALL", "C.UTF-8");
+  ReaderRun run(p);
+  run.keys().type("<Tab>save<Enter>");
+  run.start();
+  std::string saved = Read_file(run.home() + "/message.txt");
+  EXPECT_NE(saved.find("\r\nИван Петров => ALL\r\nSubject: Привет мир\r\n\r\nПривет\r\n"), std::string::npos) << saved;
+}
+
 // The lines a save writes after its six header lines, for the first message of p.
 std::string Saved_lines(const PacketBuilder& p) {
   ReaderRun run(p);

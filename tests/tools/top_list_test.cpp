@@ -112,3 +112,29 @@ TEST(TopList, LargePacketsAreCountedOverTheirFirstMessages) {
   EXPECT_EQ(first("up"), "WRITER 112");
   EXPECT_EQ(first("home"), "WRITER 100");
 }
+
+// Writers of a CP866 packet are counted and shown by their own letters:
+// names whose CP437 stand-ins are alike are still two writers.
+TEST(TopList, WritersInTheirOwnCharacters) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  std::string headers;
+  // Иван, Петр, иван: the first and the last are one writer.
+  const char* senders[] = {"\x88\xA2\xA0\xAD", "\x8F\xA5\xE2\xE0", "\xA8\xA2\xA0\xAD"};
+  for (int i = 0; i < 3; ++i) {
+    p.message({.From = "X", .Subject = "s"});
+    char section[16];
+    std::snprintf(section, sizeof section, "[%x]\r\n", (2 * i + 1) * 128);
+    headers += section + std::string("X-FTN-CHRS: CP866 2\r\nSender: ") + senders[i] + "\r\n";
+  }
+  p.raw_file("HEADERS.DAT", headers);
+  ReaderRun run(p);
+  run.keys().type("t");
+  run.keys().snap("writers");
+  run.keys().type("<Esc>");
+  run.start();
+  const VideoMemory& s = run.snapshot("writers");
+  EXPECT_NE(Screen_row(s, 8).find("Иван" + std::string(32, ' ') + "2"), std::string::npos) << Screen_row(s, 8);
+  EXPECT_NE(Screen_row(s, 9).find("Петр" + std::string(32, ' ') + "1"), std::string::npos) << Screen_row(s, 9);
+  EXPECT_EQ(Inside(s, 19), "* Total 2 writers");
+}
