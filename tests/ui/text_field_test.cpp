@@ -199,3 +199,34 @@ TEST_F(ChangeDirFixture, FollowsTheBrowsersAnswers) {
 }
 
 }  // namespace
+
+// The secret field: the editing keys of a text field, stars for the
+// characters, Esc for no answer.
+TEST_F(FieldFixture, SecretFieldReturnsTheTextAndShowsStars) {
+  struct Case {
+    const char* keys;
+    bool given;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"pa55<Enter>", true, "pa55"},
+      {"abd<Left><BS>c<End>e<Enter>", true, "acde"},
+      {"<Enter>", true, ""},
+      {"abc<Esc>", false, ""},
+      {"abcdefgh<Enter>", true, "abcdef"},
+  };
+  for (const Case& c : cases) {
+    Type(c.keys);
+    std::string text = "old";
+    EXPECT_EQ(Secret_field(10, 5, 6, text), c.given) << c.keys;
+    EXPECT_EQ(text, c.text) << c.keys;
+    EXPECT_FALSE(Video.CursorVisible);
+  }
+  Reset_video();
+  Type("xyz");
+  backend.snap("typed");
+  Type("<Enter>");
+  std::string text;
+  EXPECT_TRUE(Secret_field(10, 5, 6, text));
+  EXPECT_EQ(Screen_row(backend.snapshot("typed")->Screen, 5), "         ***");
+}
