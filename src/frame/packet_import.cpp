@@ -20,6 +20,7 @@
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "qwk/archivers.h"
+#include "qwk/packet_masks.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
@@ -40,27 +41,6 @@ uint8_t Read_answer() {
   Skip_second_key();
   return key;
 }
-
-// One mask against the name, characters compared exactly; p counts from 1.
-bool Mask_matches(const std::string& mask, const std::string& name) {
-  std::size_t length = mask.size();
-  std::size_t p = 1;
-  for (char c : name) {
-    if (p > length) return false;
-    char m = mask[p - 1];
-    if (m == '*') {
-      if (p == length) return true;
-      // The star ends at the first character equal to the one after it.
-      if (mask[p] == c) p += 2;
-    } else if (m == '?' || m == c) {
-      p += 1;
-    } else {
-      return false;
-    }
-  }
-  return p >= length;
-}
-
 
 // The name without its extension: before the last dot, or all of it.
 std::string Base_of(const std::string& name) {
@@ -130,28 +110,25 @@ void Say_on_question_row(const std::string& text) {
   Read_answer();
 }
 
-// Into PacketDir, then out of DownloadDir (the current directory).
-void Store_download(const DirEntry& entry) {
+}  // namespace
+
+std::string Import_download(const std::string& name) {
+  DirGuard back;
+  if (!Change_directory(Config.DownloadDir)) return "Directory not found: " + Config.DownloadDir.str();
+  // The name as it is, not as a mask: "*" and "?" are letters of a Linux name.
+  std::optional<DirEntry> found;
+  for (const DirEntry& entry : Find_files("", "*.*", FindKind::Files))
+    if (entry.Name == name) found = entry;
+  if (!found) return "Cannot store it: " + name + " is gone";
+  const DirEntry& entry = *found;
   if (!Stored_already(entry)) {
     std::string stored = Config.PacketDir.str() + "/" + Next_packet_name(entry.Name);
-    if (int error = Copy_file_keeping_date(entry.Name, stored)) {
-      Say_on_question_row(Failure_text("Cannot store it", "the packet", error));
-      return;
-    }
+    if (int error = Copy_file_keeping_date(entry.Name, stored)) return Failure_text("Cannot store it", "the packet", error);
   }
   // Only this file goes: its name as a mask could catch others (other
   // case, or "*" and "?" in a Linux name) not yet imported.
-  if (!Delete_file(entry.Name)) Say_on_question_row(Failure_text("Cannot delete it", "it", errno));
-}
-
-}  // namespace
-
-bool Matches_packet_mask(const std::string& name) {
-  for (const auto& mask : Config.PacketMasks) {
-    if (mask.empty()) continue;
-    if (Mask_matches(mask.str(), name)) return true;
-  }
-  return false;
+  if (!Delete_file(entry.Name)) return Failure_text("Cannot delete it", "it", errno);
+  return "";
 }
 
 std::string Next_packet_name(const std::string& name) {
@@ -196,7 +173,9 @@ void Check_downloads() {
     Write_at(MessageColumn, FileRow, "File: " + entry.Name + " Size: " + std::to_string(entry.Size) + " bytes.      ");
     Write_at(MessageColumn, QuestionRow, "Handle as a new packet (y/n)? ");
     uint8_t key = Read_answer();
-    if (key == 'y' || key == 'Y') Store_download(entry);
+    if (key == 'y' || key == 'Y') {
+      if (std::string problem = Import_download(entry.Name); !problem.empty()) Say_on_question_row(problem);
+    }
   }
 
   if (!offered) {

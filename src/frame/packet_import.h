@@ -6,14 +6,17 @@
 #include <string>
 
 #include "qwk/archivers.h"
+#include "qwk/packet_masks.h"
 
 // Offers each new packet of DownloadDir for import (in the window the
 // packet manager has drawn).
 void Check_downloads();
 // The same in its own window, as key d does it.
 void Check_downloads_window();
-// Whether the name matches one of the ten PacketMasks (case-sensitive).
-bool Matches_packet_mask(const std::string& name);
+// Stores the download DownloadDir/name (as the download check stores the
+// packets the user takes) into PacketDir as BASE.NNN and removes it from
+// DownloadDir: "" when done, else what went wrong, for the user.
+std::string Import_download(const std::string& name);
 // BASE.NNN: the name under which the file is stored in PacketDir.
 std::string Next_packet_name(const std::string& name);
 // Plain files in the directory.

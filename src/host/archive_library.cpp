@@ -134,18 +134,48 @@ Member Write_member(archive* a, archive_entry* entry, int dir_fd, const std::str
   return result;
 }
 
-}  // namespace
-
-LibraryUnpack Unpack_archive(const std::string& archive_path, const std::string& directory, int64_t limit) {
+// The archive opened for reading in every format a packet comes in; null
+// when it is none of them.
+ArchivePtr Open_archive(const std::string& archive_path) {
   ArchivePtr a(archive_read_new(), archive_read_free);
-  if (!a) return LibraryUnpack::Unreadable;
+  if (!a) return a;
   archive_read_support_format_zip(a.get());
   archive_read_support_format_lha(a.get());
   archive_read_support_format_rar(a.get());
   archive_read_support_format_rar5(a.get());
   archive_read_support_format_7zip(a.get());
   if (archive_read_open_filename(a.get(), archive_path.c_str(), BlockSize) != ARCHIVE_OK)
-    return LibraryUnpack::Unreadable;
+    return ArchivePtr(nullptr, archive_read_free);
+  return a;
+}
+
+}  // namespace
+
+bool Read_archive_member(const std::string& archive_path, const std::string& name,
+                         const std::function<void(std::string_view)>& take) {
+  ArchivePtr a = Open_archive(archive_path);
+  if (!a) return false;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) return false;
+    if (status < ARCHIVE_WARN || archive_entry_filetype(entry) != AE_IFREG) continue;
+    if (Folded(Entry_name(entry)) != Folded(name)) continue;
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+      int got = archive_read_data_block(a.get(), &block, &size, &offset);
+      if (got == ARCHIVE_EOF) return true;
+      if (got < ARCHIVE_WARN) return false;
+      take(std::string_view(static_cast<const char*>(block), size));
+    }
+  }
+}
+
+LibraryUnpack Unpack_archive(const std::string& archive_path, const std::string& directory, int64_t limit) {
+  ArchivePtr a = Open_archive(archive_path);
+  if (!a) return LibraryUnpack::Unreadable;
   int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return LibraryUnpack::Unreadable;
 

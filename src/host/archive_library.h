@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 enum class LibraryUnpack : uint8_t {
   Unpacked,    // every plain file the archive holds, or as many as could be read
@@ -27,3 +29,9 @@ LibraryUnpack Unpack_archive(const std::string& archive, const std::string& dire
 // archive of that name, without paths. False, with nothing left under the
 // name, when the archive could not be written whole.
 bool Pack_zip(const std::string& archive);
+
+// Hands the bytes of the archive's member of that name (its case ignored)
+// to `take`, piece by piece, without writing them anywhere. False when the
+// archive cannot be read or holds no such member whole.
+bool Read_archive_member(const std::string& archive, const std::string& name,
+                         const std::function<void(std::string_view)>& take);
