@@ -12,6 +12,7 @@
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_loader.h"
+#include "reader/area_changes.h"
 #include "reader/reader_loop.h"
 #include "reader/reader_state.h"
 #include "reader/reader_words.h"
@@ -161,6 +162,7 @@ bool Open_packet(const std::string& name) {
   ReplyIndex.clear();
   ReplyCount = 0;
   RepliesLetGo = 0;
+  AreaChangesLetGo = 0;
   Reset_interpreter_for_packet();
   Reader.MenuNumber = 0;
   Reader.MenuItem = 0;

@@ -47,6 +47,8 @@ bool Digits(const std::string& word) {
 
 }  // namespace
 
+uint16_t AreaChangesLetGo = 0;
+
 std::string Area_changes_path() { return Config.RepWorkDir.str() + "/areas.chg"; }
 
 bool Is_subscription(AreaAction action) {
@@ -102,6 +104,7 @@ std::size_t Area_change_count() { return Load_area_changes().size(); }
 
 void Store_area_changes(const std::vector<AreaChange>& changes) {
   const std::string path = Area_changes_path();
+  if (changes.size() < Area_change_count()) ++AreaChangesLetGo;
   if (changes.empty()) {
     Delete_file(path);
     // Like the last reply deleted: nothing left, nothing to name.

@@ -28,6 +28,10 @@ struct AreaChange {
   std::string ControlName;  // for Control
 };
 
+// Changes taken back since the packet was opened: like deleted replies,
+// they let a saved reply set go that would otherwise bring them back.
+extern uint16_t AreaChangesLetGo;
+
 // RepWorkDir/areas.chg.
 std::string Area_changes_path();
 

@@ -14,6 +14,7 @@
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/area_changes.h"
 #include "reader/message_render.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
@@ -40,37 +41,47 @@ std::string Conference_name(const std::string& number_text) {
   return "";
 }
 
-std::string List_line(const ReplyHeader& reply) {
-  const QwkHeader& h = reply.Block;
+std::string List_line(const std::string& to, const std::string& subject, const std::string& conference) {
   std::string line(LineWidth, ' ');
   auto place = [&line](std::size_t column, const std::string& text) {
     line.replace(column - 1, std::min(text.size(), LineWidth - (column - 1)), text.substr(0, LineWidth - (column - 1)));
   };
-  std::string conference = Qwk_field_text(h.Number, 7);
   int room = std::max(16 - static_cast<int>(conference.size()), 0);
-  place(1, Qwk_field_text(h.To, 25));
-  place(28, Qwk_field_text(h.Subject, 25));
+  place(1, to);
+  place(28, subject);
   place(56, conference + " (" + Conference_name(conference).substr(0, static_cast<std::size_t>(room)) + ")");
   return line;
 }
 
-void Draw_rows(int cursor, int top, int rows) {
+std::string List_line(const ReplyHeader& reply) {
+  const QwkHeader& h = reply.Block;
+  return List_line(Qwk_field_text(h.To, 25), Qwk_field_text(h.Subject, 25), Qwk_field_text(h.Number, 7));
+}
+
+// A pending area change, listed after the replies: it goes out with them.
+std::string List_line(const AreaChange& change) {
+  return List_line("(area change)", Area_change_text(change), std::to_string(change.Conference));
+}
+
+void Draw_rows(int cursor, int top, int rows, const std::vector<AreaChange>& changes) {
   for (int i = 0; i < rows; ++i) {
     const int entry = top + i;
     Text_color(entry == cursor ? Config.WindowHighlight : Config.WindowFg);
     Text_background(Config.WindowBg);
+    const std::size_t change = static_cast<std::size_t>(entry - ReplyCount);
     std::string line = entry < ReplyCount && entry < static_cast<int>(ReplyIndex.size())
                            ? List_line(ReplyIndex[static_cast<std::size_t>(entry)])
-                           : std::string(LineWidth, ' ');
+                       : entry >= ReplyCount && change < changes.size() ? List_line(changes[change])
+                                                                        : std::string(LineWidth, ' ');
     Write_at(4, DialogTop + i + 2, line);
   }
 }
 
-void Draw_list(int cursor, int top, int rows) {
+void Draw_list(int cursor, int top, int rows, const std::vector<AreaChange>& changes) {
   Wait_retrace();
   Draw_window(2, DialogTop + 1, 79, DialogTop + 16, Config.WindowBg, Config.WindowFg, "Replies");
   Write_centered("[enter] - view  *  [e] - edit  *  [h] - edit header  *  [del] - delete", DialogTop + 15);
-  Draw_rows(cursor, top, rows);
+  Draw_rows(cursor, top, rows, changes);
 }
 
 void No_replies() {
@@ -157,25 +168,43 @@ void View_reply(int n) {
 
 void Reply_list() {
   int cursor = 0, row = 0, top = 0;
-  const int rows = std::min<int>(MaxRows, ReplyCount);
+  std::vector<AreaChange> changes = Load_area_changes();
+  const int rows = std::min<int>(MaxRows, ReplyCount + static_cast<int>(changes.size()));
   for (;;) {
-    if (ReplyCount == 0 || ReplyIndex.size() < ReplyCount) {
+    changes = Load_area_changes();
+    const int count = ReplyCount + static_cast<int>(changes.size());
+    if (count == 0 || ReplyIndex.size() < ReplyCount) {
       No_replies();
       return;
     }
-    Draw_list(cursor, top, rows);
+    Draw_list(cursor, top, rows, changes);
     for (bool again = false; !again;) {
       uint8_t key = Read_key();
       if (Alt_pressed() || Ctrl_pressed()) continue;
-      const int n = ReplyIndex[static_cast<std::size_t>(cursor)].Number;
       again = true;
+      // An area change has no text or header: it can only be deleted.
+      if (cursor >= ReplyCount) {
+        const std::size_t change = static_cast<std::size_t>(cursor - ReplyCount);
+        if (key == Key::Esc) return;
+        if (key == Key::Del && Confirm_delete()) {
+          changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(change));
+          Store_area_changes(changes);
+          if (cursor >= count - 1) List_key(cursor, row, top, count - 1, rows, Key::Up);
+          List_key(cursor, row, top, count - 1, rows, 0);
+        } else if (key != Key::Del) {
+          again = false;
+          if (List_key(cursor, row, top, count, rows, key) == 1) Draw_rows(cursor, top, rows, changes);
+        }
+        continue;
+      }
+      const int n = ReplyIndex[static_cast<std::size_t>(cursor)].Number;
       switch (key) {
         case Key::Esc: return;
         case Key::Del:
           if (Confirm_delete()) {
             Delete_reply(n);
-            if (cursor >= ReplyCount) List_key(cursor, row, top, ReplyCount, rows, Key::Up);
-            List_key(cursor, row, top, ReplyCount, rows, 0);
+            if (cursor >= count - 1) List_key(cursor, row, top, count - 1, rows, Key::Up);
+            List_key(cursor, row, top, count - 1, rows, 0);
           }
           break;
         case Key::Enter:
@@ -191,8 +220,7 @@ void Reply_list() {
         case 'H': Edit_replyheader(cursor); break;
         default:
           again = false;
-          if (List_key(cursor, row, top, ReplyCount, rows, key) == 1)
-            Draw_rows(cursor, top, rows);
+          if (List_key(cursor, row, top, count, rows, key) == 1) Draw_rows(cursor, top, rows, changes);
           break;
       }
     }

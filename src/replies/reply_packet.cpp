@@ -25,7 +25,9 @@
 #include "qwk/archivers.h"
 #include "qwk/qwk_header.h"
 #include "reader/reader_screen.h"
+#include "reader/area_changes.h"
 #include "records/bbs_record.h"
+#include "replies/area_change_packet.h"
 #include "replies/reply_long_fields.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
@@ -38,6 +40,7 @@
 namespace {
 
 constexpr const char* HeadersFile = "HEADERS.DAT";
+constexpr const char* TodoorFile = "TODOOR.EXT";
 
 // Lies in RepWorkDir from just before a reply packet takes its place in
 // UploadDir until its replies are let go.
@@ -178,6 +181,25 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     Write_or_stop(msg, blocks, name);
     offset += static_cast<int64_t>(sizeof header + blocks.size());
   }
+  // The area changes after the replies: control messages, each an empty
+  // text in its area, and the lines of TODOOR.EXT.
+  const std::vector<AreaChange> changes = Load_area_changes();
+  for (const AreaChange& change : changes) {
+    if (change.Route != AreaRoute::Control) continue;
+    const QwkHeader header = Control_message_header(change);
+    const std::string blocks = Qwk_text_blocks("");
+    headers += Reply_headers_section(offset, ReplyLongFields{}, header);
+    Write_or_stop(msg, std::string(reinterpret_cast<const char*>(&header), sizeof header), name);
+    Write_or_stop(msg, blocks, name);
+    offset += static_cast<int64_t>(sizeof header + blocks.size());
+  }
+  const std::string todoor = Todoor_lines(changes);
+  if (!todoor.empty()) {
+    // An older packet's lines stay first: the BBS takes them in order.
+    std::string lines = Read_whole_file(TodoorFile).value_or("");
+    if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
+    if (!Replace_file(TodoorFile, lines + todoor)) Run_time_error("write", TodoorFile);
+  }
   if (!msg.close()) Run_time_error("close", name);
   if (!headers.empty() && !Replace_file(HeadersFile, headers)) Run_time_error("write", HeadersFile);
 }
@@ -223,7 +245,7 @@ bool Finish_interrupted_send() {
 }
 
 void Build_replypacket(const std::string& bbsId) {
-  if (ReplyCount == 0) return;
+  if (ReplyCount == 0 && Items_beside_replies() == 0) return;
   const std::string id = Safe_bbs_id(bbsId);
   DirGuard back;
   if (!Change_directory(Config.UploadDir)) {

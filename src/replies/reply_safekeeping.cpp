@@ -15,8 +15,10 @@
 #include "host/process.h"
 #include "qwk/archivers.h"
 #include "qwk/packet_model.h"
+#include "reader/area_changes.h"
 #include "reader/reader_screen.h"
 #include "records/bbs_record.h"
+#include "replies/area_change_packet.h"
 #include "replies/reply_packet.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
@@ -83,7 +85,8 @@ void Save_replies(const std::string& bbs_id) {
   DirGuard back;
   if (!Change_directory(Config.RepWorkDir)) Run_time_error("change directory to", Config.RepWorkDir);
 
-  if (Count_files("*.*") > 0 && ReplyCount > 0) {
+  const bool kept = ReplyCount > 0 || Items_beside_replies() > 0;
+  if (Count_files("*.*") > 0 && kept) {
     Write_reply_marker(bbs_id);
 
     // A set left here by an earlier run would pass for this run's archive
@@ -107,7 +110,7 @@ void Save_replies(const std::string& bbs_id) {
 
   // An empty store lets the set go only when its replies went into a reply
   // packet or were deleted; a set that did not come in stays for the user.
-  if (ReplyCount == 0 && RepliesLetGo > 0 && File_is_regular(saved)) Delete_file(saved);
+  if (!kept && RepliesLetGo + AreaChangesLetGo > 0 && File_is_regular(saved)) Delete_file(saved);
 }
 
 void Unpack_reply_set(const std::string& bbs_id) {
@@ -170,8 +173,10 @@ void Open_reply_packet() {
   std::string messages = look + "/" + id + ".msg";
   std::optional<std::string> file = Read_whole_file(messages);
   std::optional<std::string> headers = Read_whole_file(look + "/HEADERS.DAT");
+  std::optional<std::string> todoor = Read_whole_file(look + "/TODOOR.EXT");
   Load_replyindex();
   const uint16_t before = ReplyCount;
+  const std::size_t changes_before = Area_change_count();
   std::string refused;
   if (unpacked == UnpackResult::NoRoom) {
     refused = "No room on the disk for unpacking " + id + ".rep";
@@ -185,6 +190,7 @@ void Open_reply_packet() {
       refused = id + ".rep holds " + std::to_string(held) + " replies; " + std::to_string(fit) + " fit.";
     } else {
       Import_replies(messages, headers.value_or(""));
+      Take_area_changes_back(todoor.value_or(""));
     }
   }
   Remove_packing_dir();
@@ -197,8 +203,9 @@ void Open_reply_packet() {
     return;
   }
   // A new reply packet need not take this one's replies in again.
-  if (ReplyCount > before && !Replace_file(Reopened_marker_path(id), Packet_fingerprint(packet)))
+  const bool changes_back = Area_change_count() > changes_before;
+  if ((ReplyCount > before || changes_back) && !Replace_file(Reopened_marker_path(id), Packet_fingerprint(packet)))
     Run_time_error("write", Reopened_marker_path(id));
   // A packet without a message in it (or with no valid header) brings nothing.
-  Show_status(ReplyCount > before ? "Replies appended." : "No replies found in " + id + ".rep");
+  Show_status(ReplyCount > before || changes_back ? "Replies appended." : "No replies found in " + id + ".rep");
 }

@@ -20,6 +20,7 @@
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/area_changes.h"
 #include "records/bbs_record.h"
 #include "replies/reply_long_fields.h"
 #include "state/config_record.h"
@@ -205,6 +206,8 @@ bool Reply_store_full() { return Next_replynumber() >= MaxReplies; }
 
 std::bitset<MaxReplies> Replies_with_long_fields() { return Numbers_in_store().LongFields; }
 
+std::size_t Items_beside_replies() { return Area_change_count(); }
+
 void Load_replyindex() {
   ReplyIndex.clear();
   // One look at the directory: a name looked up one by one after a change
@@ -329,7 +332,8 @@ void Delete_reply(int n) {
   if (ReplyCount > 0) --ReplyCount;
   ++RepliesLetGo;
   --BbsRecord.BbsMessagesWritten;
-  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) Delete_files(Config.RepWorkDir, "*.*");
+  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0 && Items_beside_replies() == 0)
+    Delete_files(Config.RepWorkDir, "*.*");
   Load_replyindex();
 }
 

@@ -29,6 +29,11 @@ extern uint16_t ReplyCount;
 
 constexpr int MaxReplies = 100;
 
+// What the store keeps beside replies and sends with them (pending area
+// changes): a store that holds only such things is still saved, packed and
+// listed, and is not emptied when its last reply goes.
+std::size_t Items_beside_replies();
+
 // Replies the user deleted or sent in a reply packet since the packet was
 // opened: the reasons a reply set may hold fewer replies than its backup.
 extern uint16_t RepliesLetGo;

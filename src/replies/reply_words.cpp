@@ -48,7 +48,7 @@ void Reply(const std::string& s, const std::string&) {
 }
 
 void Reply_packet(const std::string&, const std::string&) {
-  if (ReplyCount > 0) {
+  if (ReplyCount > 0 || Items_beside_replies() > 0) {
     Build_replypacket(Packet.BbsId.str());
   } else {
     Message_box("No replies written, can't create reply packet.");

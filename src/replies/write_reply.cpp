@@ -347,7 +347,7 @@ void Drop_unfinished_replies() {
     Delete_file(Reply_header_path(n));
     Delete_file(Reply_long_fields_path(n));
   }
-  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0) {
+  if (Count_files(Config.RepWorkDir.str() + "/*.hdr") == 0 && Items_beside_replies() == 0) {
     Delete_files(Config.RepWorkDir, "*.id");
     Unmark_text_in_editor();
   }

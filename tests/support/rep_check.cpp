@@ -181,3 +181,82 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
     if (!named.count(name)) faults.push_back("HEADERS.DAT section [" + name + "] names no message");
   return faults;
 }
+
+namespace {
+
+bool Digits(const std::string& word) {
+  if (word.empty()) return false;
+  for (char c : word)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+void Todoor_faults(const std::string& todoor, std::vector<std::string>& faults) {
+  std::size_t at = 0;
+  while (at < todoor.size()) {
+    std::size_t end = todoor.find('\n', at);
+    if (end == std::string::npos) end = todoor.size();
+    std::string line = todoor.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> w = Words(line);
+    const std::string keyword = w.empty() ? "" : Lower(w[0]);
+    bool ok = false;
+    if (keyword == "area" && w.size() == 3 && Digits(w[1]))
+      ok = w[2].find_first_of("Dagp") != std::string::npos;
+    else if (keyword == "reset" && (w.size() == 2 || w.size() == 3) && Digits(w[1]))
+      ok = w.size() == 2 || Digits(w[2]);
+    if (!ok) faults.push_back("TODOOR.EXT line the BBS does not take: " + line);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
+                                    const std::string& todoor, const std::string& control_name) {
+  std::vector<std::string> faults = Rep_faults(bbs_id, msg, headers);
+  Todoor_faults(todoor, faults);
+  if (control_name.empty() || msg.size() < Block || msg.size() % Block != 0) return faults;
+  std::vector<std::string> ignored;
+  std::map<std::string, Section> sections = Sections(headers, ignored);
+  for (std::size_t at = Block; at + Block <= msg.size();) {
+    std::string_view h(msg.data() + at, Block);
+    const long blocks = Left_justified(h.substr(116, 6), false);
+    if (blocks < 2 || at + static_cast<std::size_t>(blocks) * Block > msg.size()) break;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%zx", at);
+    const std::string where = "message [" + std::string(hex) + "]: ";
+    const std::string text = msg.substr(at + Block, static_cast<std::size_t>(blocks - 1) * Block);
+    at += static_cast<std::size_t>(blocks) * Block;
+    if (Lower(Trim(h.substr(21, 25))) != Lower(control_name)) continue;
+    const std::string subject = Trim(h.substr(71, 25));
+    const std::vector<std::string> w = Words(subject);
+    const std::string command = w.empty() ? "" : Lower(w[0]);
+    if (command != "add" && command != "yours" && command != "drop" && command != "reset")
+      faults.push_back(where + "a control message whose subject is no command: " + subject);
+    if (Left_justified(h.substr(1, 7), false) == 0)
+      faults.push_back(where + "an area command posted in conference 0, where it names no area");
+    if (text.find_first_not_of(std::string(" \xE3", 2)) != std::string::npos)
+      faults.push_back(where + "a control message with a text");
+    auto found = sections.find(hex);
+    if (found != sections.end())
+      for (const auto& [key, value] : found->second)
+        if (Lower(key) == "subject" && (value.size() > 25 || Lower(value) != Lower(subject)))
+          faults.push_back(where + "the section's Subject is no command of at most 25 characters: " + value);
+  }
+  return faults;
+}

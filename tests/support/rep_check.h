@@ -27,3 +27,16 @@
 #include <vector>
 
 std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers);
+
+// The same, and the area changes as the BBS reads them. TODOOR.EXT holds
+// only "AREA <n> <flags>" lines whose flags say one of D, a, g or p, and
+// "RESET <n>" or "RESET <n> <count>" lines, n a conference number, CR LF
+// or LF ended. A message to the control name (door.id's CONTROLNAME) is
+// a command, not a post: its subject, at most 25 characters and the same
+// in HEADERS.DAT, must be one the BBS runs (ADD, ADD YOURS, YOURS, DROP,
+// RESET, each perhaps with an argument), its text empty, and an ADD, YOURS,
+// DROP or RESET posted in the area it is for, never in conference 0 (mail).
+// A packet whose only content is TODOOR.EXT still needs its message file:
+// `msg` is empty when the packet had none.
+std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
+                                    const std::string& todoor, const std::string& control_name);
