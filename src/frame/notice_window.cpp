@@ -11,21 +11,26 @@
 
 namespace {
 
-constexpr int MostColumns = 72;
+constexpr std::size_t MostColumns = 74;
+constexpr const char* ContinuationIndent = "  ";
 constexpr int FewestColumns = 30;
 constexpr int LowestBottom = 23;  // the shadow keeps row 25's hint clear
 
+// A line too long for the window goes on in rows indented by two blanks,
+// so that each line still stands out as one.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
   std::vector<std::string> rows;
   for (const std::string& line : lines) {
     if (line.empty()) rows.emplace_back();
     std::size_t pos = 0;
-    while (line.size() - pos > MostColumns) {
-      RowBreak cut = Word_break(line, pos, MostColumns, line.size());
-      rows.push_back(line.substr(pos, cut.End - pos));
+    std::string indent;
+    while (line.size() - pos > MostColumns - indent.size()) {
+      RowBreak cut = Word_break(line, pos, MostColumns - indent.size(), line.size());
+      rows.push_back(indent + line.substr(pos, cut.End - pos));
       pos = cut.Next;
+      indent = ContinuationIndent;
     }
-    if (pos < line.size()) rows.push_back(line.substr(pos));
+    if (pos < line.size()) rows.push_back(indent + line.substr(pos));
   }
   return rows;
 }
@@ -36,7 +41,7 @@ void Notice_window(const std::string& title, const std::vector<std::string>& lin
   const std::vector<std::string> rows = Wrapped(lines);
   int columns = std::max(FewestColumns, static_cast<int>(title.size()) + 4);
   for (const std::string& row : rows) columns = std::max(columns, static_cast<int>(row.size()));
-  columns = std::min(columns, MostColumns);
+  columns = std::min(columns, static_cast<int>(MostColumns));
   const int left = 40 - columns / 2 - 2;
   const int right = left + columns + 3;
   const int top = DialogTop + 2;

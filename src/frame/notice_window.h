@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// Centred below DialogTop, as wide as the longest line needs (at most 72
+// Centred below DialogTop, as wide as the longest line needs (at most 74
 // text columns); more lines than fit scroll with Up, Down, PgUp, PgDn, Home
 // and End, F1 opens the help of the screen (HelpContext), and any other
 // key closes the window.

@@ -234,7 +234,7 @@ TEST(ConnectionsScreen, FileOthersMayReadIsRefusedWithItsReason) {
   const VideoMemory& refused = run.snapshot("refused");
   EXPECT_NE(Screen_row(refused, 7).find(" Connections "), std::string::npos);
   EXPECT_TRUE(Starts_with(At(refused, 9, 4), "connections.ini holds passwords but others may read it (0644): chmod 600 "));
-  EXPECT_TRUE(Starts_with(At(refused, 10, 4), "connections.ini  "));
+  EXPECT_TRUE(Starts_with(At(refused, 10, 4), "  connections.ini  "));
   EXPECT_EQ(Screen_row(run.snapshot("back"), 25), Hint);
   EXPECT_EQ(Read_file(home.file("connections.ini")), text);
   EXPECT_EQ(seen.all.find("secret"), std::string::npos);

@@ -260,3 +260,29 @@ TEST(MailCallKey, WithoutConnectionsSaysHowToAddOne) {
     EXPECT_NE(Screen_text(run.snapshot("back")).find("* Packet Manager *"), std::string::npos) << with_packet;
   }
 }
+
+// A line too long for the summary goes on indented; more lines than fit
+// scroll, and the window closes at a key that does not scroll.
+TEST_F(MailCallScreen, SummaryWrapsLongLinesAndScrolls) {
+  backend.snap("top");
+  Type("<End>");
+  backend.snap("end");
+  Type("<Enter>");
+  Mail_call_screen([&](const std::vector<Connection>&, Call_questions&) {
+    std::vector<Call_outcome> outcomes;
+    outcomes.push_back({"MYBBS", true,
+                        "MYBBS: Sent MYBBS.REP (1234 bytes); Received MYBBS.qwk (123456 bytes, 321 messages)", {}});
+    for (int i = 1; i < 14; ++i) outcomes.push_back({"BBS" + std::to_string(i), true, "No new mail", {}});
+    return outcomes;
+  });
+  const VideoMemory& top = backend.snapshot("top")->Screen;
+  EXPECT_TRUE(Starts_with(At(top, 9, 4), "MYBBS: Sent MYBBS.REP (1234 bytes); Received MYBBS.qwk (123456 bytes, 321 "));
+  EXPECT_TRUE(Starts_with(At(top, 10, 4), "  messages)   "));
+  EXPECT_TRUE(Starts_with(At(top, 11, 4), "BBS1: No new mail   "));
+  EXPECT_TRUE(Starts_with(At(top, 21, 4), "BBS11: No new mail   "));
+  EXPECT_NE(Screen_row(top, 23).find("\xE2\x94\x94"), std::string::npos);  // the bottom of the frame
+  const VideoMemory& end = backend.snapshot("end")->Screen;
+  EXPECT_TRUE(Starts_with(At(end, 9, 4), "BBS1: No new mail   "));
+  EXPECT_TRUE(Starts_with(At(end, 21, 4), "BBS13: No new mail   "));
+  EXPECT_TRUE(backend.script_done());
+}
