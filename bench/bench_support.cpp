@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+
+#include "host/process.h"
 
 bool Run_own_step(const char* this_program, const std::string& step, const std::string& argument,
                   std::string& output) {
@@ -41,4 +45,21 @@ pid_t Start_on_terminal(const std::string& program, const std::string& home, int
     _exit(127);
   }
   return pid;
+}
+
+std::vector<std::string> Fixture_names(const std::string& fixtures_dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures_dir, error))
+    if (entry.is_directory()) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Copy_fixture_packet(const std::string& folder, const std::string& target) {
+  const std::string to = Shell_quote(target);
+  std::string command = "cd " + Shell_quote(folder) + " && zip=$(for f in *; do [ \"$(head -c 2 \"$f\")\" = PK ] && "
+                        "echo \"$f\"; done | head -n 1) && if [ -n \"$zip\" ]; then cp \"$zip\" " + to +
+                        "; else zip -qj " + to + " $(ls | grep -v '[.]md$'); fi";
+  return std::system(command.c_str()) == 0;
 }

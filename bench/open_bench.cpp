@@ -221,14 +221,9 @@ bool Open(const std::string& home, long& map_kb) {
   return false;
 }
 
-// The fixture's packet as BENCH.000: its ZIP, or its files zipped.
+// The fixture's packet as BENCH.000.
 bool Copy_fixture(const std::string& name, const std::string& home) {
-  std::string dir = std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real/" + name;
-  std::string target = Shell_quote(home + "/PACKET/BENCH.000");
-  std::string command = "cd " + Shell_quote(dir) + " && zip=$(for f in *; do [ \"$(head -c 2 \"$f\")\" = PK ] && "
-                        "echo \"$f\"; done | head -n 1) && if [ -n \"$zip\" ]; then cp \"$zip\" " + target +
-                        "; else zip -qj " + target + " $(ls | grep -v '[.]md$'); fi";
-  return std::system(command.c_str()) == 0;
+  return Copy_fixture_packet(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real/" + name, home + "/PACKET/BENCH.000");
 }
 
 // Child side: one measurement, written to stdout as "wall cpu peak".
@@ -341,13 +336,7 @@ int Bench_generated(int messages, bool interleaved, const std::vector<std::strin
 
 int Bench_fixtures(const std::vector<std::string>& opens) {
   int failed = 0;
-  std::error_code error;
-  std::vector<std::string> names;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real", error))
-    if (entry.is_directory()) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const std::string& name : Fixture_names(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real")) {
     setenv("OPEN_BENCH_FIXTURE", name.c_str(), 1);
     failed |= Bench("fixture " + name, opens);
   }

@@ -1,11 +1,15 @@
 // Terminal benchmark: the real program on a pseudo-terminal, as a user runs
 // it. A fresh home with a zipped packet of 20,000 short messages over 50
 // conferences (each message fits the screen, so Enter shows the next one),
-// in conference order and with the conferences' messages in turns; for each:
+// in conference order and with the conferences' messages in turns, and then
+// each real packet of the fixtures; for each:
 //
 //   paging  Enter typed ahead 2,000 times, three times over (the median): CPU time
 //           (all threads, from schedstat) and write() calls (from
-//           /proc/PID/io) per message, bound 40 us and 1 write();
+//           /proc/PID/io) per message, bound 40 us and 1 write(); in a
+//           fixture's few messages "+" and "-" in turns, each showing the
+//           next or the one before (a packet of one message has nothing to
+//           page);
 //   search  "z" for a text no message holds, from the first message to
 //           "Text string not found.": CPU time, beside the CPU of grep -ci
 //           over the same messages.dat (best of three), bound 2 times grep.
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "host/dos_files.h"
 #include "host/process.h"
 #include "state/config_record.h"
 #include "support/home_setup.h"
@@ -124,17 +129,44 @@ double Grep_ms(const std::string& messages_dat) {
   return best;
 }
 
-int Bench(const std::string& program, bool interleaved) {
-  const char* order = interleaved ? "interleaved" : "in order";
-  TempDir home;
-  Prepare_home(home.path(), [] { Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"; });
-  PacketBuilder packet = Generate(interleaved);
-  if (!Archive_packet(packet, home.file("PACKET/TERM.QWK"))) return 1;
-  packet.write(home.file("unpacked"));
-  double grep_ms = Grep_ms(home.file("unpacked/MESSAGES.DAT"));
+// A home holding one packet to page and search, as Bench takes it.
+struct BenchPacket {
+  std::string Home;
+  std::string Label;
+  std::string Opened;        // a text the screen shows once the packet is open
+  std::string MessagesDat;   // its messages.dat unpacked, for grep
+  std::string PagingKeys;    // one message drawn for each key, in turns
+};
+
+// The first run of plain letters in line 1 of control.dat, as much of the
+// BBS name as the reader's top line has room for.
+std::string Bbs_name_shown(const std::string& control) {
+  std::string line = control.substr(0, control.find_first_of("\r\n"));
+  std::string best, run;
+  for (char c : line + '\x01') {
+    if (c >= ' ' && c < 0x7F) {
+      run += c;
+      continue;
+    }
+    if (run.find_first_not_of(' ') != std::string::npos && run.size() > best.size()) best = run;
+    run.clear();
+  }
+  std::size_t first = best.find_first_not_of(' '), last = best.find_last_not_of(' ');
+  return first == std::string::npos ? "" : best.substr(first, std::min<std::size_t>(last - first + 1, 12));
+}
+
+// A file of the unpacked packet, named in any case.
+std::string Unpacked_file(const std::string& dir, const std::string& name) {
+  for (const DirEntry& entry : Find_files(dir, name)) return dir + "/" + entry.Name;
+  return "";
+}
+
+int Bench(const std::string& program, const BenchPacket& packet) {
+  const char* order = packet.Label.c_str();
+  double grep_ms = Grep_ms(packet.MessagesDat);
 
   int master = -1;
-  pid_t pid = Start_on_terminal(program, home.path(), master);
+  pid_t pid = Start_on_terminal(program, packet.Home, master);
   if (pid < 0) return 1;
   auto stop = [&] {
     kill(pid, SIGKILL);
@@ -143,8 +175,8 @@ int Bench(const std::string& program, bool interleaved) {
   };
   Read_until(master, "", 500, 3000);
   if (write(master, "\r", 1) != 1) return 1;  // opens the only packet
-  if (Read_until(master, "Terminal BBS", 0, 10000).find("Terminal BBS") == std::string::npos) {
-    std::printf("terminal %s: the packet did not open\n", order);
+  if (Read_until(master, packet.Opened, 0, 10000).find(packet.Opened) == std::string::npos) {
+    std::printf("terminal %s: the packet did not open (no \"%s\" on the screen)\n", order, packet.Opened.c_str());
     stop();
     return 1;
   }
@@ -162,10 +194,11 @@ int Bench(const std::string& program, bool interleaved) {
 
   // Paging, typed ahead, three times over; the median.
   std::vector<double> us, calls;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 3 && !packet.PagingKeys.empty(); ++round) {
     long writes = Write_calls(pid);
     cpu = Cpu_ns(pid);
-    std::string enters(Paged, '\r');
+    std::string enters;
+    while (enters.size() < Paged) enters += packet.PagingKeys;
     for (std::size_t at = 0; at < enters.size();) {
       ssize_t put = write(master, enters.data() + at, std::min<std::size_t>(64, enters.size() - at));
       if (put <= 0) return 1;
@@ -178,29 +211,64 @@ int Bench(const std::string& program, bool interleaved) {
   }
   std::sort(us.begin(), us.end());
   std::sort(calls.begin(), calls.end());
-  double paging_us = us[1], writes_per = calls[1];
-  // Each Enter drew the next message.
-  bool reached = calls[0] >= 0.5;
+  double paging_us = us.empty() ? 0 : us[1], writes_per = calls.empty() ? 0 : calls[1];
+  // Each key drew a message.
+  bool reached = calls.empty() || calls[0] >= 0.5;
   stop();
   if (!not_found || !reached) {
     std::printf("terminal %s: %s\n", order, !not_found ? "the search did not end" : "paging did not reach its message");
     return 1;
   }
-  std::printf("terminal %-11s paging %6.1f us CPU/message, %4.2f write() calls/message (bound 40 us, 1)\n", order,
+  if (packet.PagingKeys.empty())
+    std::printf("terminal %-22s paging: one message, nothing to page\n", order);
+  else
+    std::printf("terminal %-22s paging %6.1f us CPU/message, %4.2f write() calls/message (bound 40 us, 1)\n", order,
               paging_us, writes_per);
-  std::printf("terminal %-11s search %7.2f ms CPU, no match; grep -ci %7.2f ms CPU: %.2f times grep (bound 2)\n", order,
+  std::printf("terminal %-22s search %7.2f ms CPU, no match; grep -ci %7.2f ms CPU: %.2f times grep (bound 2)\n", order,
               search_ms, grep_ms, search_ms / grep_ms);
   std::fflush(stdout);
   return 0;
+}
+
+int Bench_generated(const std::string& program, bool interleaved) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"; });
+  PacketBuilder packet = Generate(interleaved);
+  if (!Archive_packet(packet, home.file("PACKET/TERM.QWK"))) return 1;
+  packet.write(home.file("unpacked"));
+  return Bench(program,
+               {home.path(), interleaved ? "interleaved" : "in order", "Terminal BBS", home.file("unpacked/MESSAGES.DAT"), "\r"});
+}
+
+int Bench_fixture(const std::string& program, const std::string& name) {
+  TempDir home;
+  Prepare_home(home.path(), [] { Config.ArchiverCommands[0] = "sh -c 'unzip -ojqq \"$0\" -d \"$1\"'"; });
+  const std::string zip = home.file("PACKET/BENCH.000");
+  if (!Copy_fixture_packet(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real/" + name, zip)) return 1;
+  const std::string unpacked = home.file("unpacked");
+  if (std::system(("unzip -ojqq " + Shell_quote(zip) + " -d " + Shell_quote(unpacked)).c_str()) != 0) return 1;
+  const std::string messages = Unpacked_file(unpacked, "messages.dat");
+  const std::string control = Read_whole_file(Unpacked_file(unpacked, "control.dat")).value_or("");
+  // Messages past the packet's first block: more than one lets "+" and "-" page.
+  std::size_t count = 0;
+  const std::string dat = Read_whole_file(messages).value_or("");
+  for (std::size_t at = 128; at + 128 <= dat.size(); ++count) {
+    int blocks = std::atoi(dat.substr(at + 116, 6).c_str());
+    if (blocks <= 0) break;
+    at += static_cast<std::size_t>(blocks) * 128;
+  }
+  return Bench(program, {home.path(), "fixture " + name, Bbs_name_shown(control), messages, count > 1 ? "+-" : ""});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string program = argc > 1 ? argv[1] : ZANTREL_PROGRAM;
-  std::printf("the real program on an 80x25 pseudo-terminal, %d messages over %d conferences (%s)\n", Messages,
-              Conferences, program.c_str());
+  std::printf("the real program on an 80x25 pseudo-terminal, %d messages over %d conferences, then the fixtures (%s)\n",
+              Messages, Conferences, program.c_str());
   int failed = 0;
-  for (bool interleaved : {false, true}) failed |= Bench(program, interleaved);
+  for (bool interleaved : {false, true}) failed |= Bench_generated(program, interleaved);
+  for (const std::string& name : Fixture_names(std::string(ZANTREL_FIXTURES_DIR) + "/qwk-real"))
+    failed |= Bench_fixture(program, name);
   return failed;
 }
