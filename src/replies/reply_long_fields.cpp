@@ -22,6 +22,13 @@ std::string One_line(std::string_view value) {
   return out;
 }
 
+// A field as the reply's HEADERS.DAT section gives it: on one line, in
+// UTF-8 for a UTF-8 reply.
+std::string Section_value(const ReplyLongFields& fields, const std::string& value) {
+  std::string line = One_line(value);
+  return fields.Utf8 ? Cp437_text_to_utf8(line) : line;
+}
+
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
@@ -92,10 +99,7 @@ std::string When_written(const QwkHeader& header) {
 }
 
 std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header) {
-  auto out_text = [&](const std::string& value) {
-    std::string line = One_line(value);
-    return fields.Utf8 ? Cp437_text_to_utf8(line) : line;
-  };
+  auto out_text = [&](const std::string& value) { return Section_value(fields, value); };
   const std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
   const std::string to = Qwk_field_text(header.To, sizeof header.To);
   char name[24];
@@ -113,4 +117,18 @@ std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields,
   if (fields.Utf8) section += "Utf8: true\r\n";
   section += std::string("Editor: ") + ProgramName + " " + ProgramVersion + "\r\n";
   return section;
+}
+
+std::string Reply_kludge_lines(const ReplyLongFields& fields, char line_end) {
+  std::string lines;
+  for (const auto& [key, field] : {std::pair<const char*, const std::string&>{"To: ", fields.To},
+                                   std::pair<const char*, const std::string&>{"Subject: ", fields.Subject}}) {
+    if (field.empty()) continue;
+    const std::string value = Section_value(fields, field);
+    // A line end inside would cut the line short, and the cut value would
+    // win over the whole one in HEADERS.DAT.
+    if (value.size() <= 25 || value.find(line_end) != std::string::npos) continue;
+    lines += key + value + line_end;
+  }
+  return lines;
 }

@@ -41,6 +41,12 @@ ReplyLongFields Load_reply_long_fields(int n);
 // Message-ID of its own: the BBS gives each message one.
 std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header);
 
+// The kludge lines a BBS that reads them (QWKE) takes the whole receiver
+// and subject from, for the fields longer than the header's 25: "To: " and
+// "Subject: " with the very value of HEADERS.DAT, each ended by line_end
+// (E3h, or LF in a UTF-8 reply). Empty when neither is long.
+std::string Reply_kludge_lines(const ReplyLongFields& fields, char line_end);
+
 // "20261226034500-0500  212c": local date and time of the header's date
 // and time fields, the offset from UTC then, and the BBS's zone code of it
 // (east or west bit and minutes, never 0). Empty when the fields hold no date.

@@ -139,6 +139,16 @@ bool May_add_to(const std::string& id, const std::string& rep, std::size_t held)
   return key != 'n' && key != 'N' && key != Key::Esc;
 }
 
+// Whether the BBS takes the whole To and Subject from kludge lines at the
+// top of this reply's text: it does when its last packet held TOREADER.EXT,
+// and for mail. Any other BBS would show them as text.
+bool Kludges_read(const char* header) {
+  constexpr uint16_t NoEmailArea = 32768;
+  QwkHeader fields;
+  std::memcpy(&fields, header, sizeof fields);
+  return BbsRecord.BbsQwke == 1 || (BbsRecord.BbsEmailArea < NoEmailArea && fields.Conference == BbsRecord.BbsEmailArea);
+}
+
 // The message file from block 0 and every stored reply.
 void Write_message_file(const std::string& bbsId, const std::string& name, const OlderPacket& older) {
   DosFile msg;
@@ -169,7 +179,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
                                                                                           : ReplyLongFields{};
     if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
     // A BBS splits a text that says Utf8 at LF only.
-    std::string blocks = Qwk_text_blocks(text, long_fields.Utf8 ? '\n' : QwkLineEnd);
+    const char line_end = long_fields.Utf8 ? '\n' : QwkLineEnd;
+    std::string blocks = Qwk_text_blocks(text, line_end, Kludges_read(header) ? Reply_kludge_lines(long_fields, line_end) : "");
     // The count the blocks really take, so a header never promises more or
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
@@ -206,8 +217,8 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
 
 }  // namespace
 
-std::string Qwk_text_blocks(const std::string& text, char line_end) {
-  std::string out = Qwk_text(text, line_end);
+std::string Qwk_text_blocks(const std::string& text, char line_end, const std::string& kludges) {
+  std::string out = kludges + Qwk_text(text, line_end);
   out.append(QwkBlockSize - out.size() % QwkBlockSize, ' ');
   return out;
 }

@@ -9,7 +9,8 @@
 // The QWK text blocks of a DOS text (Qwk_text), long lines whole, then
 // blanks to the block's end; at least one block, a full one of blanks after
 // text that fills its last. `line_end` as Qwk_text's.
-std::string Qwk_text_blocks(const std::string& text, char line_end = QwkLineEnd);
+// `kludges`, lines already ended, go before the text.
+std::string Qwk_text_blocks(const std::string& text, char line_end = QwkLineEnd, const std::string& kludges = "");
 
 // The command "rep": builds the reply packet and empties the store, or
 // leaves the replies as they were when no packet came out. An older packet

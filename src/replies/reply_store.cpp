@@ -76,6 +76,25 @@ std::string Utf8_text_as_dos_text(std::string_view text) {
   return dos;
 }
 
+// The text without the kludge lines a reply packet puts before it for a
+// BBS that reads them: "To: " or "Subject: " and the very value of the
+// message's HEADERS.DAT section, ended by the text's line end.
+std::string_view Without_kludges(std::string_view text, const LongHeader* header, char line_end) {
+  if (!header) return text;
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"To: ", header->To},
+                                     std::pair<const char*, const std::string&>{"Subject: ", header->Subject}}) {
+      const std::string line = key + value + line_end;
+      if (value.size() > 25 && text.substr(0, line.size()) == line) {
+        text.remove_prefix(line.size());
+        cut = true;
+      }
+    }
+  }
+  return text;
+}
+
 // The block count of a header block.
 int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
@@ -101,6 +120,7 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
 
   // The blanks of the last block are fill, not text: they must not turn
   // into a line.
+  text_blocks = Without_kludges(text_blocks, long_header, charset == TextCharset::Utf8 ? '\n' : QwkLineEnd);
   std::size_t last = text_blocks.size() >= QwkBlockSize ? text_blocks.size() - QwkBlockSize : 0;
   std::size_t size = text_blocks.size();
   while (size > last && text_blocks[size - 1] == ' ') --size;
