@@ -66,7 +66,7 @@ Menu Menus[MenuCount] = {
          {"Dos shell     ALT-J", 1, "shell"},
          {"Exit to Dos   ALT-D", 1, nullptr, Exit_program},
      }}},
-    {"Message", 20, 10,
+    {"Message", 20, 11,
      {{
          {"List messages      L", 1, "l"},
          {"Area messages  ALT-L", 6, "ll"},
@@ -78,6 +78,7 @@ Menu Menus[MenuCount] = {
          {"New message        E", 2, "r e"},
          {"Show replies       O", 3, "o"},
          {"Save message       S", 1, nullptr, Save_dialog},
+         {"Vote           ALT-V", 1, "vote"},
      }}},
     {"Functions", 21, 13,
      {{

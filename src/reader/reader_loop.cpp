@@ -161,6 +161,7 @@ bool Handle_alt_key(uint8_t key) {
     case 178: CommandInterpreter("mark"); return true;
     case 166: CommandInterpreter("ll"); return true;
     case 148: CommandInterpreter("rot"); return true;
+    case 175: CommandInterpreter("vote"); return true;
     case 248: case 249: case 250: case 251:
       Reader.MenuNumber = static_cast<uint8_t>(key - 248);
       Reader.MenuItem = 0;

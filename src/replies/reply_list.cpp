@@ -21,6 +21,7 @@
 #include "reader/text_viewer.h"
 #include "replies/reply_header_dialog.h"
 #include "replies/reply_store.h"
+#include "replies/votes.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
@@ -55,7 +56,9 @@ std::string List_line(const std::string& to, const std::string& subject, const s
 
 std::string List_line(const ReplyHeader& reply) {
   const QwkHeader& h = reply.Block;
-  return List_line(Qwk_field_text(h.To, 25), Qwk_field_text(h.Subject, 25), Qwk_field_text(h.Number, 7));
+  // A vote says what it casts where a reply names its receiver.
+  return List_line(Is_vote(h) ? Vote_list_text(reply.Number) : Qwk_field_text(h.To, 25), Qwk_field_text(h.Subject, 25),
+                   Qwk_field_text(h.Number, 7));
 }
 
 // A pending area change, listed after the replies: it goes out with them.
@@ -198,6 +201,13 @@ void Reply_list() {
         continue;
       }
       const int n = ReplyIndex[static_cast<std::size_t>(cursor)].Number;
+      // A vote has no text or header of the user's to change.
+      if (Is_vote(ReplyIndex[static_cast<std::size_t>(cursor)].Block) &&
+          (key == 'e' || key == 'E' || key == 'h' || key == 'H')) {
+        Show_status("A vote cannot be edited: delete it and vote again.");
+        again = false;
+        continue;
+      }
       switch (key) {
         case Key::Esc: return;
         case Key::Del:

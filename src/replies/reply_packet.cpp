@@ -24,6 +24,7 @@
 #include "host/replace_file.h"
 #include "qwk/archivers.h"
 #include "qwk/qwk_header.h"
+#include "qwk/vote_tallies.h"
 #include "reader/reader_screen.h"
 #include "reader/area_changes.h"
 #include "records/bbs_record.h"
@@ -31,6 +32,7 @@
 #include "replies/reply_long_fields.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
+#include "replies/votes.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
@@ -57,6 +59,7 @@ void Write_or_stop(DosFile& file, const std::string& bytes, const std::string& p
 struct OlderPacket {
   std::string Messages;
   std::string Headers;
+  std::string Voting;  // the VOTING.DAT sections of its votes
   std::size_t Count = 0;
 };
 
@@ -123,8 +126,11 @@ OlderTaken Take_older_packet(const std::string& rep, const std::string& id, cons
   older.Count = places.size();
   const std::string headers = packing + "/" + HeadersFile;
   older.Headers = Sections_of(Read_whole_file(headers).value_or(""), places);
+  const std::string voting = packing + "/" + VotingFile;
+  older.Voting = Voting_sections_of(Read_whole_file(voting).value_or(""), places, *messages);
   Delete_file(msg);
   Delete_file(headers);
+  Delete_file(voting);
   return OlderTaken::Taken;
 }
 
@@ -158,6 +164,7 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
   // HEADERS.DAT names each reply by the offset of its header block.
   int64_t offset = static_cast<int64_t>(QwkBlockSize + older.Messages.size());
   std::string headers = older.Headers;
+  std::string voting = older.Voting;
   // One look at the store: a name looked up that is not there costs a
   // reading of the whole directory.
   const std::bitset<MaxReplies> with_long_fields = Replies_with_long_fields();
@@ -165,7 +172,6 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
   for (int n = 0; n < MaxReplies; ++n) {
     std::string hdr_path = Reply_header_path(n);
     if (!File_is_regular(hdr_path)) continue;
-    Update_blockcount(n);
     char header[QwkBlockSize];
     std::memset(header, ' ', sizeof header);
     {
@@ -175,6 +181,19 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     }
     std::string txt_path = Reply_text_path(n);
     std::string text = Read_whole_file(txt_path).value_or("");
+    // A vote is its header block alone; its ballot goes into VOTING.DAT.
+    if (header[0] == 'V') {
+      voting += Vote_voting_section(offset, text);
+      Write_or_stop(msg, std::string(header, sizeof header), name);
+      offset += static_cast<int64_t>(sizeof header);
+      continue;
+    }
+    Update_blockcount(n);
+    {
+      DosFile hdr(hdr_path, DosFile::Mode::Read);
+      if (!hdr.is_open()) Run_time_error("read", hdr_path);
+      hdr.read(header, sizeof header);
+    }
     const ReplyLongFields long_fields = with_long_fields.test(static_cast<std::size_t>(n)) ? Load_reply_long_fields(n)
                                                                                           : ReplyLongFields{};
     if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
@@ -213,6 +232,7 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
   }
   if (!msg.close()) Run_time_error("close", name);
   if (!headers.empty() && !Replace_file(HeadersFile, headers)) Run_time_error("write", HeadersFile);
+  if (!voting.empty() && !Replace_file(VotingFile, voting)) Run_time_error("write", VotingFile);
 }
 
 }  // namespace
@@ -321,6 +341,8 @@ void Build_replypacket(const std::string& bbsId) {
     return;
   }
   RepliesLetGo = static_cast<uint16_t>(RepliesLetGo + ReplyCount);
+  // The BBS takes one ballot per message: no second one goes after these.
+  if (!Remember_sent_votes()) Message_box("The votes sent could not be noted in " + Vote_tallies_path());
   Let_sent_replies_go(Reply_set_path(bbsId));
   Delete_file(Sending_marker_path());
   Load_replyindex();

@@ -21,6 +21,7 @@
 #include "replies/area_change_packet.h"
 #include "replies/reply_packet.h"
 #include "replies/reply_store.h"
+#include "replies/votes.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/keyboard.h"
@@ -174,6 +175,7 @@ void Open_reply_packet() {
   std::optional<std::string> file = Read_whole_file(messages);
   std::optional<std::string> headers = Read_whole_file(look + "/HEADERS.DAT");
   std::optional<std::string> todoor = Read_whole_file(look + "/TODOOR.EXT");
+  std::optional<std::string> voting = Read_whole_file(look + "/" + VotingFile);
   Load_replyindex();
   const uint16_t before = ReplyCount;
   const std::size_t changes_before = Area_change_count();
@@ -189,7 +191,7 @@ void Open_reply_packet() {
     if (held > fit) {
       refused = id + ".rep holds " + std::to_string(held) + " replies; " + std::to_string(fit) + " fit.";
     } else {
-      Import_replies(messages, headers.value_or(""));
+      Import_replies(messages, headers.value_or(""), voting.value_or(""));
       Take_area_changes_back(todoor.value_or(""));
     }
   }

@@ -23,6 +23,7 @@
 #include "reader/area_changes.h"
 #include "records/bbs_record.h"
 #include "replies/reply_long_fields.h"
+#include "replies/votes.h"
 #include "state/config_record.h"
 #include "ui/file_utils.h"
 #include "ui/screen.h"
@@ -379,7 +380,7 @@ std::vector<QwkMessagePlace> Qwk_message_places(std::string_view file, bool* who
   return places;
 }
 
-int Import_replies(const std::string& path, const std::string& headers) {
+int Import_replies(const std::string& path, const std::string& headers, const std::string& voting) {
   errno = 0;
   std::optional<std::string> file = Read_whole_file(path);
   if (!file) return errno != 0 ? errno : ENOENT;
@@ -403,6 +404,17 @@ int Import_replies(const std::string& path, const std::string& headers) {
     std::size_t text_at = place.Offset + QwkBlockSize;
     std::size_t text_size = std::min(static_cast<std::size_t>(place.Blocks - 1) * QwkBlockSize,
                                      (all.size() - text_at) / QwkBlockSize * QwkBlockSize);
+    // A vote comes back with its ballot's lines as its text, or not at all.
+    if (header.front() == 'V') {
+      std::string entry = Voting_entry(voting, static_cast<int64_t>(place.Offset));
+      if (entry.empty()) continue;
+      ReplyHeader record{};
+      std::memcpy(&record.Block, header.data(), QwkBlockSize);
+      record.Number = numbers[i];
+      batch.push_back({Reply_text_path(numbers[i]), std::move(entry)});
+      batch.push_back({Reply_header_path(numbers[i]), std::string(reinterpret_cast<const char*>(&record), sizeof record)});
+      continue;
+    }
     auto found = long_headers.find(static_cast<int32_t>(place.Offset / QwkBlockSize + 1));
     Import_one(header, all.substr(text_at, text_size), numbers[i],
                found == long_headers.end() ? nullptr : &found->second,

@@ -74,7 +74,9 @@ std::vector<QwkMessagePlace> Qwk_message_places(std::string_view file, bool* who
 // `headers` is the HEADERS.DAT that came with the file: a message with a
 // section there keeps its long fields, and its UTF-8 text comes into the
 // store as CP437.
-int Import_replies(const std::string& path, const std::string& headers = "");
+// `voting` is its VOTING.DAT: a vote (a "V" header) comes in with its
+// ballot's section as its text, and one without a section not at all.
+int Import_replies(const std::string& path, const std::string& headers = "", const std::string& voting = "");
 
 // n.hdr for the entry's number: its header block and the number, replacing
 // the old file only once the new one is whole. False when it cannot be written.

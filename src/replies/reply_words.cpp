@@ -1,5 +1,6 @@
 // The reply command words: writing a reply or a new message ("r", "r e"),
-// building the reply packet ("rep") and taking one back ("openrep").
+// building the reply packet ("rep") and taking one back ("openrep"), and
+// voting on a message or poll ("vote").
 #include "replies/reply_words.h"
 
 #include "qwk/packet_model.h"
@@ -10,6 +11,7 @@
 #include "replies/reply_packet.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
+#include "replies/votes.h"
 #include "replies/write_reply.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -60,6 +62,7 @@ const CommandWord Words[] = {
     {"openrep", [](const std::string&, const std::string&) { Open_reply_packet(); }},
     {"r", Reply},
     {"rep", Reply_packet},
+    {"vote", Vote},
 };
 
 }  // namespace

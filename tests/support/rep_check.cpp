@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string_view>
@@ -101,9 +102,94 @@ std::map<std::string, Section> Sections(const std::string& file, std::vector<std
   return sections;
 }
 
+// The sections of a VOTING.DAT in file order, named as written.
+struct NamedSection {
+  std::string Name;
+  Section Keys;
+  bool Used = false;
+};
+
+std::vector<NamedSection> Ordered_sections(const std::string& file, std::vector<std::string>& faults) {
+  std::vector<NamedSection> sections;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    std::size_t end = file.find('\n', at);
+    if (end == std::string::npos) end = file.size();
+    std::string line = Trim(std::string_view(file).substr(at, end - at));
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      sections.push_back({line.size() > 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : ""});
+      continue;
+    }
+    std::size_t split = line.find_first_of(":=");
+    if (sections.empty() || split == std::string::npos) {
+      faults.push_back("VOTING.DAT line outside a section or without a key: " + line);
+      continue;
+    }
+    sections.back().Keys.emplace_back(Trim(line.substr(0, split)), Trim(line.substr(split + 1)));
+  }
+  return sections;
+}
+
+bool Is_id(const std::string& id) {
+  return id.size() >= 3 && id.front() == '<' && id.back() == '>' && id.find(' ') == std::string::npos;
+}
+
+// A ballot as the BBS takes it: the section named by the header's offset,
+// empty, and right after it the ballot's own, named by a unique id, with
+// what it casts, on what, by whom, in which conference and when.
+void Check_vote(const std::string& where, const std::string& hex, long conference, std::vector<NamedSection>& voting,
+                std::set<std::string>& ballot_ids, std::set<std::string>& targets, std::vector<std::string>& faults) {
+  std::size_t k = 0;
+  while (k < voting.size() && Lower(voting[k].Name) != hex) ++k;
+  if (k == voting.size()) {
+    faults.push_back(where + "a vote without its section in VOTING.DAT");
+    return;
+  }
+  voting[k].Used = true;
+  if (!voting[k].Keys.empty()) faults.push_back(where + "the vote's offset section holds keys");
+  if (k + 1 == voting.size() || Lower(voting[k + 1].Name).rfind("vote:", 0) != 0) {
+    faults.push_back(where + "no [vote:<id>] section follows the vote's offset section");
+    return;
+  }
+  NamedSection& ballot = voting[k + 1];
+  ballot.Used = true;
+  const std::string id = ballot.Name.substr(5);
+  if (!Is_id(id)) faults.push_back(where + "the ballot's id is no Message-ID: " + id);
+  if (!ballot_ids.insert(id).second) faults.push_back(where + "ballot id " + id + " twice: the BBS takes it for a dupe");
+  std::map<std::string, std::string> keys;
+  for (const auto& [key, value] : ballot.Keys)
+    if (!keys.emplace(Lower(key), value).second) faults.push_back(where + "VOTING.DAT key " + key + " twice");
+  const int casts = static_cast<int>(keys.count("upvote") + keys.count("downvote") + keys.count("votes"));
+  if (casts != 1) faults.push_back(where + "the ballot casts not exactly one of UpVote, DownVote and Votes");
+  if (keys.count("upvote") && keys["upvote"] != "true") faults.push_back(where + "UpVote other than true");
+  if (keys.count("downvote") && keys["downvote"] != "true") faults.push_back(where + "DownVote other than true");
+  if (keys.count("votes") && std::strtoul(keys["votes"].c_str(), nullptr, 0) == 0)
+    faults.push_back(where + "Votes chooses no answer: " + keys["votes"]);
+  for (const char* needed : {"in-reply-to", "sender", "conference", "whenwritten"})
+    if (!keys.count(needed) || keys[needed].empty()) faults.push_back(where + "the ballot lacks " + needed);
+  if (keys.count("in-reply-to")) {
+    if (!Is_id(keys["in-reply-to"])) faults.push_back(where + "In-Reply-To is no Message-ID: " + keys["in-reply-to"]);
+    if (!targets.insert(keys["in-reply-to"]).second)
+      faults.push_back(where + "a second ballot on " + keys["in-reply-to"] + ": the BBS counts it an error");
+  }
+  if (keys.count("conference") && keys["conference"] != std::to_string(conference))
+    faults.push_back(where + "the ballot's Conference differs from bytes 1-7: the BBS rejects it");
+  if (keys.count("whenwritten")) {
+    std::string fault = When_fault(keys["whenwritten"]);
+    if (!fault.empty()) faults.push_back(where + fault);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers) {
+  return Rep_faults(bbs_id, msg, headers, std::string());
+}
+
+std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
+                                    const std::string& voting_file) {
   std::vector<std::string> faults;
   if (msg.size() < Block || msg.size() % Block != 0) {
     faults.push_back("the message file is not whole blocks");
@@ -113,6 +199,8 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
       msg.find_first_not_of(' ', bbs_id.size()) < Block)
     faults.push_back("block 0 is not the BBS identifier padded with blanks");
   std::map<std::string, Section> sections = Sections(headers, faults);
+  std::vector<NamedSection> voting = Ordered_sections(voting_file, faults);
+  std::set<std::string> ballot_ids, targets;
   std::set<std::string> named;
   for (std::size_t at = Block; at + Block <= msg.size();) {
     char hex[24];
@@ -120,7 +208,9 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
     const std::string where = "message [" + std::string(hex) + "]: ";
     std::string_view h(msg.data() + at, Block);
     const long conference = Left_justified(h.substr(1, 7), false);
-    if (h[0] != ' ' && h[0] != '+' && h[0] != '*') faults.push_back(where + "status is not \" \", \"+\" or \"*\"");
+    const bool vote = h[0] == 'V';
+    if (h[0] != ' ' && h[0] != '+' && h[0] != '*' && !vote)
+      faults.push_back(where + "status is not \" \", \"+\", \"*\" or \"V\"");
     if (conference < 0) faults.push_back(where + "bytes 1-7 are no left-justified conference number");
     const unsigned binary = static_cast<unsigned char>(h[123]) | static_cast<unsigned char>(h[124]) << 8;
     if (conference >= 0 && binary != static_cast<unsigned long>(conference))
@@ -131,6 +221,16 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
     if (reference < 0 || reference > 0x7FFFFF) faults.push_back(where + "reference is no number the BBS keeps");
     if (static_cast<unsigned char>(h[122]) != 0xE1) faults.push_back(where + "byte 122 is not E1h");
     const long blocks = Left_justified(h.substr(116, 6), false);
+    if (vote) {
+      // The BBS takes a vote only from a header of exactly one block.
+      if (blocks != 1) {
+        faults.push_back(where + "a vote's block count is not 1");
+        break;
+      }
+      at += Block;
+      Check_vote(where, hex, conference, voting, ballot_ids, targets, faults);
+      continue;
+    }
     if (blocks < 2 || at + static_cast<std::size_t>(blocks) * Block > msg.size()) {
       faults.push_back(where + "block count is not one the file holds");
       break;
@@ -179,6 +279,8 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
   }
   for (const auto& [name, keys] : sections)
     if (!named.count(name)) faults.push_back("HEADERS.DAT section [" + name + "] names no message");
+  for (const NamedSection& section : voting)
+    if (!section.Used) faults.push_back("VOTING.DAT section [" + section.Name + "] belongs to no vote");
   return faults;
 }
 
@@ -227,8 +329,9 @@ void Todoor_faults(const std::string& todoor, std::vector<std::string>& faults) 
 }  // namespace
 
 std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
-                                    const std::string& todoor, const std::string& control_name) {
-  std::vector<std::string> faults = Rep_faults(bbs_id, msg, headers);
+                                    const std::string& todoor, const std::string& control_name,
+                                    const std::string& voting) {
+  std::vector<std::string> faults = Rep_faults(bbs_id, msg, headers, voting);
   Todoor_faults(todoor, faults);
   if (control_name.empty() || msg.size() < Block || msg.size() % Block != 0) return faults;
   std::vector<std::string> ignored;
@@ -236,6 +339,10 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
   for (std::size_t at = Block; at + Block <= msg.size();) {
     std::string_view h(msg.data() + at, Block);
     const long blocks = Left_justified(h.substr(116, 6), false);
+    if (h[0] == 'V' && blocks == 1) {  // a vote: no command
+      at += Block;
+      continue;
+    }
     if (blocks < 2 || at + static_cast<std::size_t>(blocks) * Block > msg.size()) break;
     char hex[24];
     std::snprintf(hex, sizeof hex, "%zx", at);

@@ -21,12 +21,26 @@
 // there, an id in angle brackets; Utf8 only as "true", with a text that is
 // valid UTF-8; never Message-ID, Sender, WhenImported, WhenExported or
 // ExportedFrom, which the BBS sets itself or takes for a stranger's.
+//
+// Votes, as the BBS's import reads them: a header of status "V" with the
+// conference in bytes 1-7 (and 123-124) and a block count of exactly 1,
+// no text and no HEADERS.DAT section; in VOTING.DAT an empty section named
+// by its offset, right after it "[vote:<id>]" with an id no other ballot
+// has, exactly one of UpVote, DownVote (as "true") or Votes (answers
+// chosen), In-Reply-To (an id, one ballot per target), Sender, Conference
+// (equal to bytes 1-7) and WhenWritten (as above), no key twice. A
+// VOTING.DAT section that belongs to no vote is a fault, as is a message
+// file without block 0: a packet of votes alone still needs its message
+// file.
 #pragma once
 
 #include <string>
 #include <vector>
 
 std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers);
+// The same, and the votes of VOTING.DAT.
+std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
+                                    const std::string& voting);
 
 // The same, and the area changes as the BBS reads them. TODOOR.EXT holds
 // only "AREA <n> <flags>" lines whose flags say one of D, a, g or p, and
@@ -39,4 +53,5 @@ std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string
 // A packet whose only content is TODOOR.EXT still needs its message file:
 // `msg` is empty when the packet had none.
 std::vector<std::string> Rep_faults(const std::string& bbs_id, const std::string& msg, const std::string& headers,
-                                    const std::string& todoor, const std::string& control_name);
+                                    const std::string& todoor, const std::string& control_name,
+                                    const std::string& voting = "");
