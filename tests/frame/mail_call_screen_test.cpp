@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "mailrun/connections.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/bbs_server.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/home_setup.h"
 #include "support/temp_dir.h"
@@ -285,4 +288,164 @@ TEST_F(MailCallScreen, SummaryWrapsLongLinesAndScrolls) {
   EXPECT_TRUE(Starts_with(At(end, 9, 4), "BBS1: No new mail   "));
   EXPECT_TRUE(Starts_with(At(end, 21, 4), "BBS13: No new mail   "));
   EXPECT_TRUE(backend.script_done());
+}
+
+// --- Calls of a real BBS server on 127.0.0.1, key c in the whole program ---
+
+namespace {
+
+// MYBBS's new mail: a zipped packet of `count` messages.
+std::string Mybbs_packet(int count) {
+  PacketBuilder packet;
+  packet.bbs("My Test BBS", "MYBBS").user("SOME USER");
+  packet.conference(0, "Main Board");
+  for (int i = 0; i < count; ++i)
+    packet.message({.From = "SYSOP", .To = "SOME USER", .Subject = "News " + std::to_string(i), .Text = "Hello"});
+  TempDir work;
+  EXPECT_TRUE(Archive_packet(packet, work.file("MYBBS.QWK")));
+  return Read_file(work.file("MYBBS.QWK"));
+}
+
+struct BbsCall : ::testing::Test {
+  TempDir home;
+  Bbs_server_options bbs;
+  std::string seen;  // every screen the run shows, as text
+
+  void SetUp() override {
+    Prepare_home(home.path());
+    bbs.dir = home.file("bbs");
+  }
+  void Connect(const Bbs_server& server, const std::string& password) {
+    std::string error;
+    ASSERT_TRUE(Write_connections(home.file("connections.ini"), {{"MYBBS", server.url(), bbs.user, password}}, error))
+        << error;
+  }
+  void Watch(HeadlessRun& run) {
+    run.keys().on_present([this](const VideoMemory& screen) { seen += Screen_text(screen); });
+  }
+  bool Seen(const std::string& text) const { return seen.find(text) != std::string::npos; }
+};
+
+}  // namespace
+
+// A whole call from the packet manager: the progress window, the reply
+// packet sent and kept, the packet offered as d offers it, the summary, and
+// the packet in the list.
+TEST_F(BbsCall, CallSendsFetchesAndTheListShowsThePacket) {
+  const std::string packet = Mybbs_packet(3);
+  Put_mail_on_bbs(bbs, packet);
+  Write_file(home.file("upload/MYBBS.REP"), "reply bytes");
+  Bbs_server server(bbs);
+  Connect(server, bbs.password);
+  HeadlessRun run(home.path());
+  Watch(run);
+  run.keys().type("c");
+  run.keys().snap("offer");
+  run.keys().type("y");
+  run.keys().snap("summary");
+  run.keys().type("<Enter>");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+
+  EXPECT_TRUE(Seen(" Calling MYBBS "));
+  EXPECT_FALSE(Seen(bbs.password));
+  EXPECT_NE(Screen_row(run.snapshot("offer"), 10).find("File: MYBBS.qwk Size: " + std::to_string(packet.size()) + " bytes."),
+            std::string::npos);
+  const std::string summary = Screen_text(run.snapshot("summary"));
+  EXPECT_NE(summary.find(" Mail run "), std::string::npos);
+  EXPECT_NE(summary.find("MYBBS: Sent MYBBS.REP (11 bytes); Received MYBBS.qwk (" + std::to_string(packet.size())),
+            std::string::npos)
+      << summary;
+  EXPECT_TRUE(Starts_with(Screen_row(run.snapshot("list"), 8), "   MYBBS    000"));
+  EXPECT_EQ(Read_file(bbs.dir + "/root/MYBBS.rep"), "reply bytes");
+  EXPECT_FALSE(std::filesystem::exists(home.file("upload/MYBBS.REP")));
+  EXPECT_FALSE(std::filesystem::is_empty(home.file("upload/sent")));
+}
+
+// Esc while the BBS packs: the call stops, no packet is left in the
+// download directory, and the summary says it was cancelled.
+TEST_F(BbsCall, EscWhileTheBbsPacksCancelsTheCall) {
+  bbs.hold_packing = true;
+  Put_mail_on_bbs(bbs, Mybbs_packet(1));
+  Bbs_server server(bbs);
+  Connect(server, bbs.password);
+  HeadlessRun run(home.path());
+  bool typed = false;
+  run.keys().on_present([&](const VideoMemory& screen) {
+    seen += Screen_text(screen);
+    // The user sees the BBS pack, and presses Esc.
+    if (!typed && Screen_text(screen).find("Waiting for MYBBS to pack your mail...") != std::string::npos) {
+      typed = true;
+      run.keys().type("<Esc>");
+      run.keys().snap("summary");
+      run.keys().type("<Enter>q");
+    }
+  });
+  run.keys().type("c");
+  EXPECT_EQ(run.start(), 0);
+  ASSERT_TRUE(typed);
+  EXPECT_TRUE(Seen("Cancelling the call..."));
+  EXPECT_NE(Screen_text(run.snapshot("summary")).find("MYBBS: Cancelled"), std::string::npos)
+      << Screen_text(run.snapshot("summary"));
+  for (const auto& entry : std::filesystem::directory_iterator(home.file("download")))
+    EXPECT_EQ(entry.path().filename().string().find(".qwk"), std::string::npos) << entry.path();
+}
+
+// A BBS with a certificate of its own: the fingerprint and the question in
+// the first call; trusted, the next call asks nothing and gets through.
+TEST_F(BbsCall, TrustedCertificateIsAskedOnce) {
+  bbs.tls = true;
+  Bbs_server server(bbs);
+  Connect(server, bbs.password);
+  {
+    HeadlessRun run(home.path());
+    Watch(run);
+    run.keys().type("c");
+    run.keys().snap("trust");
+    run.keys().type("y");
+    run.keys().snap("summary");
+    run.keys().type("<Enter>q");
+    EXPECT_EQ(run.start(), 0);
+    const std::string trust = Screen_text(run.snapshot("trust"));
+    EXPECT_NE(trust.find("The certificate of 127.0.0.1 does not verify against the"), std::string::npos) << trust;
+    EXPECT_NE(trust.find("Trust this certificate for 127.0.0.1? (y/N)"), std::string::npos) << trust;
+    EXPECT_NE(Screen_text(run.snapshot("summary")).find("MYBBS: No new mail"), std::string::npos)
+        << Screen_text(run.snapshot("summary"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(home.file("known_bbs")));
+  seen.clear();
+  HeadlessRun again(home.path());
+  Watch(again);
+  again.keys().type("c");
+  again.keys().snap("summary");
+  again.keys().type("<Enter>q");
+  EXPECT_EQ(again.start(), 0);
+  EXPECT_FALSE(Seen("Trust this certificate"));
+  EXPECT_NE(Screen_text(again.snapshot("summary")).find("MYBBS: No new mail"), std::string::npos)
+      << Screen_text(again.snapshot("summary"));
+}
+
+// Without a password in connections.ini or a netrc, the call asks for it,
+// masked, and logs in with it.
+TEST_F(BbsCall, MissingPasswordIsAskedMasked) {
+  EnvSetting user_home("HOME", home.path().c_str());
+  Bbs_server server(bbs);
+  Connect(server, "");
+  HeadlessRun run(home.path());
+  Watch(run);
+  run.keys().type("c");
+  run.keys().snap("asked");
+  run.keys().type(bbs.password);
+  run.keys().snap("typed");
+  run.keys().type("<Enter>");
+  run.keys().snap("summary");
+  run.keys().type("<Enter>q");
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_NE(Screen_text(run.snapshot("asked")).find("Password for SomeUser on MYBBS:"), std::string::npos)
+      << Screen_text(run.snapshot("asked"));
+  EXPECT_NE(Screen_text(run.snapshot("typed")).find(std::string(bbs.password.size(), '*')), std::string::npos);
+  EXPECT_NE(Screen_text(run.snapshot("summary")).find("MYBBS: No new mail"), std::string::npos)
+      << Screen_text(run.snapshot("summary"));
+  EXPECT_FALSE(Seen(bbs.password));
 }
