@@ -131,6 +131,11 @@ std::size_t Valid_char(std::string_view bytes, char32_t& c) {
 
 bool Is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    // Plain ASCII, most of nearly every text, needs no decoding.
+    if (static_cast<unsigned char>(bytes[0]) < 0x80) {
+      bytes.remove_prefix(1);
+      continue;
+    }
     char32_t c;
     std::size_t used = Valid_char(bytes, c);
     if (used == 0) return false;

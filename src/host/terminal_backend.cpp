@@ -479,16 +479,25 @@ struct TerminalBackend::State {
   // marked in redraw.
   void scroll_moved_rows(const VideoMemory& video, bool redraw[]) {
     if (ScrollRegion.empty() || ScrollUp.empty() || ScrollDown.empty() || TermRows < video.Rows) return;
-    auto same = [](const Cell* a, const Cell* b) { return std::equal(a, a + VideoColumns, b); };
+    // Rows of blanks are told apart by their colour: a short message's page
+    // of them would otherwise be compared cell by cell for every shift tried.
+    const int rows = video.Rows;
+    int blank[2 * VideoMaxRows];
+    Blank_rows(video, blank);
+    auto same = [&](int row, int shown_row) {
+      const int a = blank[row], b = blank[rows + shown_row];
+      if (a >= 0 || b >= 0) return a == b;
+      return std::equal(video.Cells[row], video.Cells[row] + VideoColumns, Shown.Cells[shown_row]);
+    };
     int best_shift = 0, best_first = 0, best_last = -1, best_gain = 2;  // gain: rows not sent again
     for (int shift : {1, -1, 2, -2, 3, -3}) {
       int run = 0, gain = 0;
-      for (int row = 0; row <= video.Rows; ++row) {
+      for (int row = 0; row <= rows; ++row) {
         int from = row + shift;
-        bool moved = row < video.Rows && from >= 0 && from < video.Rows && same(video.Cells[row], Shown.Cells[from]);
+        bool moved = row < rows && from >= 0 && from < rows && same(row, from);
         if (moved) {
           ++run;
-          gain += !same(video.Cells[row], Shown.Cells[row]);
+          gain += !same(row, row);
           continue;
         }
         if (gain > best_gain) {
@@ -520,6 +529,19 @@ struct TerminalBackend::State {
     } else {
       for (int row = best_last; row >= best_first; --row) std::memcpy(Shown.Cells[row], Shown.Cells[row - moved_by], sizeof Shown.Cells[row]);
       for (int row = top; row < best_first; ++row) redraw[row] = true;
+    }
+  }
+
+  // For the rows of video (0 to Rows - 1) and of Shown (Rows to 2 Rows - 1):
+  // the colour of a row of blanks of one colour, -1 for any other row.
+  void Blank_rows(const VideoMemory& video, int blank[]) const {
+    const int rows = video.Rows;
+    for (int i = 0; i < 2 * rows; ++i) {
+      const Cell* cells = i < rows ? video.Cells[i] : Shown.Cells[i - rows];
+      const Cell first = cells[0];
+      blank[i] = first.Char == ' ' && std::all_of(cells + 1, cells + VideoColumns, [&](Cell c) { return c == first; })
+                     ? first.Attr
+                     : -1;
     }
   }
 
