@@ -210,6 +210,8 @@ TEST(Votes, KeptWithTheRepliesAndBroughtBack) {
     Save_replies("TESTBBS");
     EXPECT_FALSE(std::filesystem::exists(Config.RepWorkDir.str() + "/0.hdr"));
     Unpack_reply_set("TESTBBS");
+    // What a start after a kill clears away leaves a vote as it is.
+    Drop_unfinished_replies();
     Load_replyindex();
     EXPECT_EQ(ReplyCount, 1);
   });
@@ -300,4 +302,35 @@ TEST(Votes, MenuItem) {
   EXPECT_EQ(Screen_row(r.run.snapshot("menu"), 16).substr(19), "│ Vote           ALT-V │");
   EXPECT_NE(Screen_row(r.run.snapshot("question"), DialogTop + 7).find("Vote this message up or down? (U/D)"),
             std::string::npos);
+}
+
+// One reply packet with a UTF-8 reply, votes and an area change: each part
+// as the BBS takes it.
+TEST(Votes, PacketWithRepliesVotesAndAreaChanges) {
+  PacketBuilder p = Vote_packet(Test_ballots());
+  p.raw_file("TOREADER.EXT", "ALIAS Jane\r\nAREA 0 aOwH\r\nAREA 7 aOwH\r\n");
+  p.raw_file("HEADERS.DAT", std::string("[80]\nMessage-ID: ") + TestMessageId + "\nConference: 7\n\n[180]\nUtf8: true\n" +
+                                "Message-ID: " + TestSecondId + "\nConference: 7\n\n");
+  VoteRun r(p);
+  Write_file(r.run.home() + "/ed.sh", "printf 'Typed\\n' >> \"$1\"\n");
+  Config.EditorCommand = "sh ed.sh";
+  Config.ReaderSig = "";
+  Config.TaglineFile = "";
+  Program.CurrentSigFile = "";
+  BbsRecord.BbsReplyHeaderLine = "";
+  r.run.keys().type("<A-v>u<Enter>r<Enter><Enter><A-v><Down><Enter><Tab>areas<Enter><Del><Esc><Tab>rep<Enter>");
+  r.run.start();
+  const std::string msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT");
+  const std::string voting = r.packed("VOTING.DAT"), todoor = r.packed("TODOOR.EXT");
+  // The vote on #100, the reply, the vote on the poll.
+  ASSERT_EQ(msg.size(), 5u * 128);
+  EXPECT_EQ(msg[128], 'V');
+  EXPECT_EQ(msg[256], ' ');
+  EXPECT_EQ(msg[512], 'V');
+  EXPECT_NE(headers.find("[100]\r\n"), std::string::npos);
+  EXPECT_NE(headers.find("Utf8: true\r\n"), std::string::npos);
+  EXPECT_EQ(voting, Entry("80", 0, "UpVote = true", TestMessageId, "Jane") +
+                        Entry("200", 2, "Votes = 0x2", TestPollId, "Jane"));
+  EXPECT_EQ(todoor, "AREA 7 D\r\n");
+  EXPECT_EQ(Rep_faults("TESTBBS", msg, headers, todoor, "", voting), std::vector<std::string>{});
 }
