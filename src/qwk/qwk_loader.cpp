@@ -330,6 +330,10 @@ uint8_t Load_qwk_packet() {
   Load_body_kludges();
   // Polls join the index as messages; ballots are counted onto their targets.
   Load_voting_file();
+  if (Packet.MessageIndex.empty()) {
+    Free_packet_model();
+    return 1;
+  }
   Load_vote_tallies();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <unordered_set>
 
 #include "host/dos_files.h"
 #include "qwk/long_headers.h"
@@ -194,38 +195,51 @@ void Load_voting_file() {
 
   // The polls whose headers are there, in conference then file order.
   std::vector<MessageIndexEntry> polls;
+  // A ballot or closure is no message, even where a .ndx file lists its header.
+  std::unordered_set<int32_t> not_messages;
   {
     MessagesFile messages("messages.dat");
     for (VotingSection& s : Parse_voting_file(*file)) {
+      QwkHeader header;
+      const bool v_header = s.Block != 0 && messages.is_open() && Read_message_header(messages, s.Block, header) &&
+                            header.Status == 'V';
       if (s.Kind != VotingKind::Poll) {
+        if (v_header) not_messages.insert(s.Block);
         PacketBallots.push_back(std::move(s));
         continue;
       }
-      QwkHeader header;
-      if (s.Block == 0 || PacketPolls.count(s.Block) || !messages.is_open() ||
-          !Read_message_header(messages, s.Block, header) || header.Status != 'V')
-        continue;
+      if (!v_header || PacketPolls.count(s.Block)) continue;
       const int32_t conference = s.Conference >= 0 ? s.Conference : header.Conference;
       if (conference > MaxConferenceNumber) continue;
       polls.push_back({s.Block, static_cast<uint16_t>(conference)});
       PacketPolls.emplace(s.Block, std::move(s));
     }
   }
+  std::vector<MessageIndexEntry>& index = Packet.MessageIndex;
+  if (!not_messages.empty()) {
+    auto listed = [&](const MessageIndexEntry& e) {
+      if (!not_messages.count(e.Block)) return false;
+      --Packet.ConferenceMessageCounts[std::min<std::size_t>(e.Conference, MaxConferenceNumber)];
+      return true;
+    };
+    index.erase(std::remove_if(index.begin(), index.end(), listed), index.end());
+  }
   std::stable_sort(polls.begin(), polls.end(), [](const MessageIndexEntry& a, const MessageIndexEntry& b) {
     return a.Conference != b.Conference ? a.Conference < b.Conference : a.Block < b.Block;
   });
-  std::vector<MessageIndexEntry>& index = Packet.MessageIndex;
   for (const MessageIndexEntry& poll : polls) {
     // A .ndx file that lists the poll's header has it in the index already.
     bool listed = std::any_of(index.begin(), index.end(), [&](const MessageIndexEntry& e) { return e.Block == poll.Block; });
-    if (listed || index.size() >= MaxMessages) {
-      if (!listed) PacketPolls.erase(poll.Block);
-      continue;
+    if (!listed) {
+      if (index.size() >= MaxMessages) {
+        PacketPolls.erase(poll.Block);
+        continue;
+      }
+      auto after = std::upper_bound(index.begin(), index.end(), poll.Conference,
+                                    [](uint16_t c, const MessageIndexEntry& e) { return c < e.Conference; });
+      index.insert(after, poll);
+      ++Packet.ConferenceMessageCounts[poll.Conference];
     }
-    auto after = std::upper_bound(index.begin(), index.end(), poll.Conference,
-                                  [](uint16_t c, const MessageIndexEntry& e) { return c < e.Conference; });
-    index.insert(after, poll);
-    ++Packet.ConferenceMessageCounts[poll.Conference];
     const VotingSection& s = PacketPolls.at(poll.Block);
     LongHeader& long_header = LongHeaders[poll.Block];
     if (long_header.Subject.empty()) long_header.Subject = s.Subject;

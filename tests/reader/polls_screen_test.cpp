@@ -134,3 +134,20 @@ TEST(PollsScreen, CountsAddAcrossPackets) {
   EXPECT_EQ(Screen_row(again.snapshot("poll"), 8), Answer_row(2, "No", 10, 2));
   EXPECT_EQ(Screen_row(again.snapshot("poll"), 10), "4 voters.");
 }
+
+// A BBS whose .ndx files list the ballots' headers: they are still no messages.
+TEST(PollsScreen, BallotsListedInAnIndexAreNoMessages) {
+  PacketBuilder p = Vote_packet(Test_ballots());
+  // Messages at blocks 2 and 4, the poll at 6, the ballots from 7 on.
+  p.raw_file(PacketBuilder::ndx_name(7), Ndx_records({2, 4, 6, 7, 8}));
+  ReaderRun run(p);
+  run.keys().type("<Enter><Enter>");
+  run.keys().snap("poll");
+  run.keys().type("<Enter>");
+  run.keys().snap("after");
+  run.start();
+  EXPECT_NE(Screen_row(run.snapshot("poll"), 1).find("msg 3/3 (3/3)"), std::string::npos);
+  EXPECT_EQ(Screen_row(run.snapshot("poll"), 2), " (7) General  #102   31.12.25  16:57   (-)  (poll)");
+  EXPECT_EQ(Screen_row(run.snapshot("poll"), 4), " Subject: Do you read your mail offline today");
+  EXPECT_NE(Screen_row(run.snapshot("after"), 1).find("msg 3/3 (3/3)"), std::string::npos);
+}
