@@ -3,6 +3,8 @@
 // read back between its steps, the summary window after it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -448,4 +450,23 @@ TEST_F(BbsCall, MissingPasswordIsAskedMasked) {
   EXPECT_NE(Screen_text(run.snapshot("summary")).find("MYBBS: No new mail"), std::string::npos)
       << Screen_text(run.snapshot("summary"));
   EXPECT_FALSE(Seen(bbs.password));
+}
+
+// A connections.ini that others may read while it holds a password: c
+// says why it calls nobody.
+TEST(MailCallKey, RefusedConnectionsFileIsSaid) {
+  TempDir home;
+  Prepare_home(home.path());
+  Write_file(home.file("connections.ini"), "[MYBBS]\nurl = ftp://127.0.0.1:1/\nuser = SomeUser\npassword = secret\n");
+  ASSERT_EQ(::chmod(home.file("connections.ini").c_str(), 0640), 0);
+  HeadlessRun run(home.path());
+  run.keys().type("c");
+  run.keys().snap("told");
+  run.keys().type("<Enter>q");
+  EXPECT_EQ(run.start(), 0);
+  const std::string told = Screen_text(run.snapshot("told"));
+  EXPECT_NE(told.find(" Mail run "), std::string::npos) << told;
+  EXPECT_NE(told.find("connections.ini holds passwords but others may read it (0640): chmod 600"), std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("Calling MYBBS"), std::string::npos);
 }
