@@ -12,15 +12,18 @@
 #include "host/process.h"
 #include "qwk/archivers.h"
 #include "reader/area_changes.h"
+#include "records/bbs_record.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
 #include "replies/write_reply.h"
+#include "state/program_state.h"
 #include "state/config_record.h"
 #include "support/child_run.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/rep_check.h"
 #include "support/temp_dir.h"
+#include "support/vote_packet.h"
 #include "host/video.h"
 #include "ui/screen.h"
 
@@ -308,6 +311,37 @@ TEST(AreaChangesChecker, FailsEveryBrokenRule) {
   };
   for (const auto& c : cases)
     EXPECT_FALSE(Rep_faults("DOVE", c.msg, c.headers, c.todoor, "SBBS").empty()) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a reply packet can carry at once: a reply in UTF-8 with its
+// kludge lines, a vote and an area change; the BBS takes it all.
+TEST(AreaChangesTogether, RepliesVotesAndAreaChangesInOnePacket) {
+  PacketBuilder p = Vote_packet(Test_ballots());
+  p.raw_file("HEADERS.DAT", std::string("[80]\nMessage-ID: ") + TestMessageId + "\nConference: 7\n\n[180]\nMessage-ID: " +
+                                TestSecondId + "\nConference: 7\nUtf8: true\n" +
+                                "Subject: A second subject, longer than its header\n\n");
+  p.raw_file("TOREADER.EXT", "ALIAS Jane\r\nAREA 7 aOwL\r\n");
+  AreaRun r(p);
+  Write_file(r.run.home() + "/ed.sh", "printf 'Se\\303\\261or\\n' >> \"$1\"\n");
+  Config.EditorCommand = "sh ed.sh";
+  BbsRecord.BbsQwke = 1;
+  r.run.keys().type("<Enter>r<Enter><A-v>u");
+  r.run.keys().type(std::string(OpenAreas) + "ra<Esc><Tab>rep<Enter>");
+  r.run.start();
+  const auto packed = [&](const std::string& name) {
+    return Command_output("unzip -p " + Shell_quote(Config.UploadDir.str() + "/TESTBBS.rep") + " " + name);
+  };
+  const std::string msg = packed("TESTBBS.msg");
+  EXPECT_EQ(packed("TODOOR.EXT"), "RESET 7\r\n");
+  EXPECT_NE(msg.find("Subject: A second subject, longer than its header\n"), std::string::npos);
+  EXPECT_NE(msg.find("Se\xC3\xB1or\n"), std::string::npos);
+  EXPECT_NE(packed("VOTING.DAT").find("UpVote"), std::string::npos);
+  EXPECT_EQ(Rep_faults("TESTBBS", msg, packed("HEADERS.DAT"), packed("TODOOR.EXT"), "", packed("VOTING.DAT")),
+            std::vector<std::string>{});
 }
 
 }  // namespace
