@@ -129,11 +129,14 @@ bool Change_of_control_message(const QwkHeader& header, const std::string& text,
   return false;
 }
 
-void Take_area_changes_back(const std::string& todoor) {
+std::size_t Take_area_changes_back(const std::string& todoor) {
   std::vector<AreaChange> back = Changes_of_todoor(todoor);
   bool taken = false;
   for (const ReplyHeader& reply : ReplyIndex) {
     AreaChange change;
+    // Only a message to the control name can be one: the others' texts
+    // stay unread.
+    if (!Change_of_control_message(reply.Block, "", Areas.ControlName, change)) continue;
     const std::string text = Read_whole_file(Reply_text_path(reply.Number)).value_or("x");
     if (!Change_of_control_message(reply.Block, text, Areas.ControlName, change)) continue;
     // Not a reply the user wrote: it leaves no count of messages written.
@@ -145,6 +148,7 @@ void Take_area_changes_back(const std::string& todoor) {
   }
   Merge_area_changes(back);
   if (taken) Load_replyindex();
+  return back.size();
 }
 
 void Merge_area_changes(const std::vector<AreaChange>& more) {

@@ -30,7 +30,8 @@ bool Change_of_control_message(const QwkHeader& header, const std::string& text,
 
 // After a reply packet's messages came into the store: its control
 // messages become area changes again, as do the lines of its TODOOR.EXT.
-void Take_area_changes_back(const std::string& todoor);
+// Returns how many came back.
+std::size_t Take_area_changes_back(const std::string& todoor);
 
 // Adds changes to the pending ones; a change replaces one of its kind
 // (subscription or pointer) for the same area.

@@ -178,7 +178,7 @@ void Open_reply_packet() {
   std::optional<std::string> voting = Read_whole_file(look + "/" + VotingFile);
   Load_replyindex();
   const uint16_t before = ReplyCount;
-  const std::size_t changes_before = Area_change_count();
+  std::size_t changes_back = 0;
   std::string refused;
   if (unpacked == UnpackResult::NoRoom) {
     refused = "No room on the disk for unpacking " + id + ".rep";
@@ -192,7 +192,7 @@ void Open_reply_packet() {
       refused = id + ".rep holds " + std::to_string(held) + " replies; " + std::to_string(fit) + " fit.";
     } else {
       Import_replies(messages, headers.value_or(""), voting.value_or(""));
-      Take_area_changes_back(todoor.value_or(""));
+      changes_back = Take_area_changes_back(todoor.value_or(""));
     }
   }
   Remove_packing_dir();
@@ -205,9 +205,8 @@ void Open_reply_packet() {
     return;
   }
   // A new reply packet need not take this one's replies in again.
-  const bool changes_back = Area_change_count() > changes_before;
-  if ((ReplyCount > before || changes_back) && !Replace_file(Reopened_marker_path(id), Packet_fingerprint(packet)))
+  if ((ReplyCount > before || changes_back > 0) && !Replace_file(Reopened_marker_path(id), Packet_fingerprint(packet)))
     Run_time_error("write", Reopened_marker_path(id));
   // A packet without a message in it (or with no valid header) brings nothing.
-  Show_status(ReplyCount > before || changes_back ? "Replies appended." : "No replies found in " + id + ".rep");
+  Show_status(ReplyCount > before || changes_back > 0 ? "Replies appended." : "No replies found in " + id + ".rep");
 }
