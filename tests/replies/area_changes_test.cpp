@@ -158,7 +158,21 @@ TEST(AreaChanges, ResetSaysAllAgainOrNoneAsTheUserMeans) {
     r.run.keys().type(std::string(OpenAreas) + c.keys + "<Esc><Tab>rep<Enter>");
     r.run.start();
     EXPECT_EQ(r.packed("TODOOR.EXT"), c.todoor);
+    EXPECT_EQ(Rep_faults("DOVE", r.packed("DOVE.msg"), "", r.packed("TODOOR.EXT"), ""), std::vector<std::string>{});
   }
+}
+
+// A packet not yet sent keeps its lines first when the next one takes it in.
+TEST(AreaChanges, AnOlderPacketsLinesComeFirst) {
+  AreaRun r(Dove_packet(Toreader, ""));
+  r.run.keys().type(std::string(OpenAreas) + "<Down><Down><Down><Ins><Esc><Tab>rep<Enter>");
+  r.run.keys().type(std::string(OpenAreas) + "<Down><Down><Del><Esc><Tab>rep<Enter>");
+  r.run.keys().snap("question");
+  r.run.keys().type("y");
+  r.run.start();
+  EXPECT_NE(Screen_text(r.run.snapshot("question")).find("DOVE.REP holds 0 replies not yet sent"), std::string::npos);
+  EXPECT_EQ(r.packed("TODOOR.EXT"), "AREA 2002 a\r\nAREA 2001 D\r\n");
+  EXPECT_EQ(Rep_faults("DOVE", r.packed("DOVE.msg"), "", r.packed("TODOOR.EXT"), ""), std::vector<std::string>{});
 }
 
 // A change asked for again, or deleted in the reply list, is not sent.
@@ -179,6 +193,7 @@ TEST(AreaChanges, AChangeCanBeTakenBack) {
     r.run.start();
     if (*c.todoor) {
       EXPECT_EQ(r.packed("TODOOR.EXT"), c.todoor);
+      EXPECT_EQ(Rep_faults("DOVE", r.packed("DOVE.msg"), "", r.packed("TODOOR.EXT"), ""), std::vector<std::string>{});
     } else {
       EXPECT_FALSE(fs::exists(r.rep()));
       EXPECT_NE(Screen_text(r.run.snapshot("end")).find("No replies written, can't create reply packet."),
@@ -259,6 +274,8 @@ TEST(AreaChanges, KeptLikeRepliesAndBroughtBackByOpenrep) {
     } else {
       EXPECT_EQ(r.packed("TODOOR.EXT"), "AREA 2002 a\r\n");
     }
+    EXPECT_EQ(Rep_faults("DOVE", r.packed("DOVE.msg"), r.packed("HEADERS.DAT"), r.packed("TODOOR.EXT"), "SBBS"),
+              std::vector<std::string>{});
     EXPECT_TRUE(r.work().empty());
   }
 }
