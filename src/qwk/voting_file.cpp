@@ -218,7 +218,8 @@ void Load_voting_file() {
   std::vector<MessageIndexEntry>& index = Packet.MessageIndex;
   if (!not_messages.empty()) {
     auto listed = [&](const MessageIndexEntry& e) {
-      if (!not_messages.count(e.Block)) return false;
+      const int32_t block = e.Block;  // packed: no reference to it
+      if (!not_messages.count(block)) return false;
       --Packet.ConferenceMessageCounts[std::min<std::size_t>(e.Conference, MaxConferenceNumber)];
       return true;
     };
@@ -228,11 +229,12 @@ void Load_voting_file() {
     return a.Conference != b.Conference ? a.Conference < b.Conference : a.Block < b.Block;
   });
   for (const MessageIndexEntry& poll : polls) {
+    const int32_t block = poll.Block;  // packed: no reference to it
     // A .ndx file that lists the poll's header has it in the index already.
-    bool listed = std::any_of(index.begin(), index.end(), [&](const MessageIndexEntry& e) { return e.Block == poll.Block; });
+    bool listed = std::any_of(index.begin(), index.end(), [&](const MessageIndexEntry& e) { return e.Block == block; });
     if (!listed) {
       if (index.size() >= MaxMessages) {
-        PacketPolls.erase(poll.Block);
+        PacketPolls.erase(block);
         continue;
       }
       auto after = std::upper_bound(index.begin(), index.end(), poll.Conference,
@@ -240,12 +242,12 @@ void Load_voting_file() {
       index.insert(after, poll);
       ++Packet.ConferenceMessageCounts[poll.Conference];
     }
-    const VotingSection& s = PacketPolls.at(poll.Block);
-    LongHeader& long_header = LongHeaders[poll.Block];
+    const VotingSection& s = PacketPolls.at(block);
+    LongHeader& long_header = LongHeaders[block];
     if (long_header.Subject.empty()) long_header.Subject = s.Subject;
     if (long_header.From.empty()) long_header.From = s.Sender;
     if (long_header.Utf8 < 0) long_header.Utf8 = s.Utf8 ? 1 : 0;
-    Add_message_ids(poll.Block, s.Id, s.InReplyTo);
+    Add_message_ids(block, s.Id, s.InReplyTo);
   }
   Packet.MessageCount = static_cast<uint16_t>(index.size());
 }
