@@ -1,5 +1,5 @@
-// zantrel: the offline QWK mail reader. No arguments but --help and
-// --version. The program directory (its home) is ZANTREL_HOME; else the
+// zantrel: the offline QWK mail reader. No arguments but --help,
+// --version and --call [ID] (the mail run for cron, without the screen). The program directory (its home) is ZANTREL_HOME; else the
 // current directory when it holds zantrel.cnf; else $XDG_DATA_HOME/zantrel.
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/call_from_cron.h"
 #include "frame/program.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
@@ -22,10 +23,15 @@ namespace {
 
 int Usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: zantrel [--help | --version]\n"
+               "Usage: zantrel [--help | --version | --call [ID]]\n"
                "An offline reader for QWK mail packets. It keeps zantrel.cnf and its mail in\n"
                "$ZANTREL_HOME when that is set; else in the current directory when it holds\n"
-               "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n");
+               "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n"
+               "\n"
+               "  --call [ID]  call every BBS of connections.ini (or only ID) without the\n"
+               "               screen, as from cron: send the reply packets, fetch and store\n"
+               "               the new packets, print a line per BBS; errors go to standard\n"
+               "               error. Asks nothing. Exits 0 when every BBS was reached.\n");
   return out == stdout ? 0 : 2;
 }
 
@@ -54,15 +60,19 @@ std::string Home_directory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  // The mail run for cron: --call, or --call ID.
+  bool call = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--call") == 0;
+  if (argc > 1 && !call) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
       std::printf("%s %s\n", ProgramName, ProgramVersion);
       return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
-    // The first argument that does not belong: "--help extra" names "extra".
+    // The first argument that does not belong: "--help extra" names "extra",
+    // "--call ID extra" names "extra".
     bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
-    std::fprintf(stderr, "zantrel: unknown argument %s\n", Printable_text(argv[known ? 2 : 1]).c_str());
+    int unknown = std::strcmp(argv[1], "--call") == 0 ? 3 : known ? 2 : 1;
+    std::fprintf(stderr, "zantrel: unknown argument %s\n", Printable_text(argv[unknown]).c_str());
     return Usage(stderr);
   }
 
@@ -83,6 +93,8 @@ int main(int argc, char** argv) {
                  Printable_text(Current_directory()).c_str(), problem.c_str());
     return 1;
   }
+
+  if (call) return Call_from_cron(argc == 3 ? argv[2] : "");
 
   TerminalBackend terminal;
   if (std::string problem = terminal.check_terminal(); !problem.empty()) {

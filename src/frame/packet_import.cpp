@@ -131,6 +131,13 @@ std::string Import_download(const std::string& name) {
   return "";
 }
 
+std::vector<std::string> Downloaded_packets() {
+  std::vector<std::string> names;
+  for (const DirEntry& entry : Find_files(Config.DownloadDir, "*.*", FindKind::Files))
+    if (Matches_packet_mask(entry.Name)) names.push_back(entry.Name);
+  return names;
+}
+
 std::string Next_packet_name(const std::string& name) {
   // A DOS name has at most eight characters before its dot; the stored name
   // (and the BBS identifier taken from it) must fit the records' 13.

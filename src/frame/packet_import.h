@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qwk/archivers.h"
 #include "qwk/packet_masks.h"
@@ -17,6 +18,8 @@ void Check_downloads_window();
 // packets the user takes) into PacketDir as BASE.NNN and removes it from
 // DownloadDir: "" when done, else what went wrong, for the user.
 std::string Import_download(const std::string& name);
+// The packets in DownloadDir, as the download check offers them.
+std::vector<std::string> Downloaded_packets();
 // BASE.NNN: the name under which the file is stored in PacketDir.
 std::string Next_packet_name(const std::string& name);
 // Plain files in the directory.

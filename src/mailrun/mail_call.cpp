@@ -307,9 +307,8 @@ void Bbs_call::Fetch_packet(Call_outcome& outcome, std::string& line) {
   if (!Http() && result.failure == Transfer_failure::None && size > 0 && got != size)
     result.failure = Transfer_failure::Broken;
   if (result.failure != Transfer_failure::None) {
-    if (result.failure != Transfer_failure::Cancelled && result.failure != Transfer_failure::Broken &&
-        result.failure != Transfer_failure::Local_file)
-      reached_ = reached_ || result.failure == Transfer_failure::Not_found || result.failure == Transfer_failure::Busy;
+    // A packet that did not come whole is a call that failed.
+    reached_ = result.failure == Transfer_failure::Not_found || result.failure == Transfer_failure::Busy;
     std::string at = "at " + std::to_string(got) + (size ? " of " + Bytes_text(size) : " bytes") +
                      (Http() ? "" : ": the next call goes on from there");
     line += Failure_line(result, result.failure == Transfer_failure::Local_file ? part : at);

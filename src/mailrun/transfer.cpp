@@ -47,6 +47,7 @@ struct Run_state {
   uint64_t written = 0;
   int file_error = 0;
   std::string server_key;
+  CURLU* url = nullptr;  // the URL with the user in it, for netrc
 };
 
 std::string Pin_of(X509* certificate) {
@@ -115,6 +116,16 @@ size_t Read_body(char* buffer, size_t size, size_t count, void* arg) {
 void Set_options(CURL* easy, const Transfer_request& request, Run_state& state, char* error_text,
                  curl_slist* headers) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  // curl finds the netrc entry of a user given in the URL (as its own
+  // command line does), not of one given as CURLOPT_USERNAME.
+  if (request.password.empty() && !request.netrc_file.empty() && !request.user.empty()) {
+    if (CURLU* url = curl_url()) {
+      if (curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK &&
+          curl_url_set(url, CURLUPART_USER, request.user.c_str(), CURLU_URLENCODE) == CURLUE_OK)
+        curl_easy_setopt(easy, CURLOPT_CURLU, url);
+      state.url = url;
+    }
+  }
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
@@ -126,7 +137,7 @@ void Set_options(CURL* easy, const Transfer_request& request, Run_state& state, 
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferBytes);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Write_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-  if (!request.user.empty()) curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+  if (!request.user.empty() && !state.url) curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
   if (!request.password.empty()) {
     curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
   } else if (!request.netrc_file.empty()) {
@@ -319,6 +330,7 @@ Transfer_result Bbs_link::run(const Transfer_request& request, Call_questions& q
   result.size = length;
   curl_multi_remove_handle(handles_->multi, easy);
   curl_slist_free_all(headers);
+  if (state.url) curl_url_cleanup(state.url);
 
   result.bytes = request.kind == Transfer_kind::Download ? state.written : request.upload_size;
   result.server_key = state.server_key;

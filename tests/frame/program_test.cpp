@@ -132,10 +132,15 @@ TEST(Program, ArgumentsAndTerminalNamesAreShownEscaped) {
     TempDir home;
     EXPECT_EQ(Output_of({"env", "ZANTREL_HOME=" + home.path(), ZANTREL_BINARY, name.bytes}),
               "zantrel: unknown argument " + name.shown +
-                  "\nUsage: zantrel [--help | --version]\n"
+                  "\nUsage: zantrel [--help | --version | --call [ID]]\n"
                   "An offline reader for QWK mail packets. It keeps zantrel.cnf and its mail in\n"
                   "$ZANTREL_HOME when that is set; else in the current directory when it holds\n"
-                  "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n");
+                  "zantrel.cnf; else in $XDG_DATA_HOME/zantrel (~/.local/share/zantrel).\n"
+                  "\n"
+                  "  --call [ID]  call every BBS of connections.ini (or only ID) without the\n"
+                  "               screen, as from cron: send the reply packets, fetch and store\n"
+                  "               the new packets, print a line per BBS; errors go to standard\n"
+                  "               error. Asks nothing. Exits 0 when every BBS was reached.\n");
     EXPECT_EQ(Output_of({"env", "ZANTREL_HOME=" + home.path(), "TERM=" + name.bytes, ZANTREL_BINARY}),
               "zantrel: unknown terminal type " + name.shown + "\n");
   }

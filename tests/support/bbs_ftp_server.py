@@ -119,13 +119,18 @@ class Bbs_handler(base):
     # True when a packet now waits in the root; else the answer was sent.
     def packed(self, path):
         if os.path.basename(path).lower() != packet_name.lower():
-            return os.path.isfile(path)
+            if os.path.isfile(path):
+                return True
+            self.respond("550 No such file.")
+            return False
         if args.busy:
             self.respond("451 Packet creation already in progress (are you logged-in concurrently?)")
             return False
         waiting = os.path.join(root, packet_name)
         if not os.path.exists(waiting):
             mail = os.path.join(pack, packet_name)
+            if args.hold_packing:
+                print("PACKING", flush=True)
             while args.hold_packing and not os.path.exists(os.path.join(args.dir, "release")):
                 if self.client_gone():
                     return False
@@ -171,7 +176,11 @@ class Bbs_handler(base):
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, root, perm="elrw")
 Bbs_handler.authorizer = authorizer
+# Every byte of the packet goes through the file object (no sendfile), so
+# that a drop comes where the test asks for it.
+Bbs_handler.use_sendfile = False
 Bbs_handler.banner = "Test BBS FTP server ready"
+Bbs_handler.auth_failed_timeout = 0.01
 if args.tls_cert:
     Bbs_handler.certfile = args.tls_cert
     Bbs_handler.keyfile = args.tls_key

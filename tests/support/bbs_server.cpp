@@ -47,7 +47,7 @@ Bbs_server::Bbs_server(const Bbs_server_options& options) : options_(options) {
   std::string line;
   char c;
   while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(out[0]);
+  out_ = out[0];
   if (std::sscanf(line.c_str(), "PORT %d", &port_) != 1)
     ADD_FAILURE() << "the test BBS did not start: " << Read_file(options.dir + "/server.log");
 }
@@ -55,6 +55,63 @@ Bbs_server::Bbs_server(const Bbs_server_options& options) : options_(options) {
 Bbs_server::~Bbs_server() {
   if (pid_ > 0) ::kill(pid_, SIGTERM);
   stop();
+  if (out_ >= 0) ::close(out_);
+}
+
+void Bbs_server::wait_for_packing() {
+  std::string line;
+  char c;
+  while (line != "PACKING" && ::read(out_, &c, 1) == 1) {
+    if (c == '\n') {
+      if (line == "PACKING") break;
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+}
+
+Call_child::Call_child(const std::string& home, const std::vector<std::string>& arguments) : home_(home) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    std::FILE* out = std::fopen((home + "/call.out").c_str(), "w");
+    std::FILE* err = std::fopen((home + "/call.err").c_str(), "w");
+    if (!out || !err) ::_exit(126);
+    ::dup2(::fileno(out), 1);
+    ::dup2(::fileno(err), 2);
+    ::setenv("ZANTREL_HOME", home.c_str(), 1);
+    std::vector<std::string> args{ZANTREL_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+}
+
+Call_child::~Call_child() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+Call_run Call_child::finish() {
+  Call_run run;
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  pid_ = -1;
+  run.out = Read_file(home_ + "/call.out");
+  run.err = Read_file(home_ + "/call.err");
+  std::filesystem::remove(home_ + "/call.out");
+  std::filesystem::remove(home_ + "/call.err");
+  return run;
+}
+
+Call_run Run_call(const std::string& home, const std::vector<std::string>& arguments) {
+  Call_child child(home, arguments);
+  return child.finish();
 }
 
 void Bbs_server::stop() {

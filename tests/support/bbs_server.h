@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 struct Bbs_server_options {
   bool http = false;
@@ -30,12 +31,34 @@ class Bbs_server {
   // Waits for the server to end by itself, as it does after a drop.
   void stop();
   pid_t pid() const { return pid_; }
+  // Returns once the server (with hold_packing) has begun to pack at a client's ask.
+  void wait_for_packing();
 
  private:
   Bbs_server_options options_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int out_ = -1;  // the server's standard output
 };
+
+// zantrel --call run as cron runs it, in its own process with ZANTREL_HOME set.
+struct Call_run {
+  int exit_code = -1;
+  std::string out, err;
+};
+class Call_child {
+ public:
+  Call_child(const std::string& home, const std::vector<std::string>& arguments);
+  ~Call_child();
+  pid_t pid() const { return pid_; }
+  // Waits for the end; what it printed and its exit status.
+  Call_run finish();
+
+ private:
+  std::string home_;
+  pid_t pid_ = -1;
+};
+Call_run Run_call(const std::string& home, const std::vector<std::string>& arguments = {"--call"});
 
 // The mail waiting on the BBS: a packet file put where the server packs it from.
 void Put_mail_on_bbs(const Bbs_server_options& options, const std::string& packet_bytes);
