@@ -88,7 +88,7 @@ void Ask_for(const AreaChange& change) {
 void Change_subscription(int conference, AreaAction action) {
   const AreaFlags* flags = Area_flags(conference);
   if (action == AreaAction::Drop && flags && flags->Forced) {
-    Message_box("The BBS makes everyone read this area: it cannot be dropped.");
+    Message_box("This area is forced by the BBS: it cannot be dropped.");
     return;
   }
   if (std::optional<AreaChange> change = Routed(conference, action)) Ask_for(*change);

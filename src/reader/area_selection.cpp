@@ -13,6 +13,7 @@
 #include "qwk/toreader_file.h"
 #include "reader/area_change_dialog.h"
 #include "reader/area_changes.h"
+#include "reader/reader_screen.h"
 #include "state/config_record.h"
 #include "ui/help_hook.h"
 #include "ui/keyboard.h"
@@ -136,12 +137,16 @@ int Run_list(int left, int top, const std::vector<Conference>& entries, int high
   draw_window();
   for (;;) {
     uint8_t key = Read_key();
+    // Help and the questions of area changes cover more than the list:
+    // the reader comes back under it.
     if (key == Key::F1) {
       Open_help(AreasHelpTopic);
+      Redraw_screen();
       draw_window();
       continue;
     }
     if (count > 0 && Area_change_key(key, entries[static_cast<std::size_t>(cursor)].Number)) {
+      Redraw_screen();
       draw_window();
       continue;
     }

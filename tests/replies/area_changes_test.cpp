@@ -114,7 +114,7 @@ TEST(AreaChanges, TodoorCarriesTheChangesAndTheReplyListShowsThem) {
   EXPECT_NE(Row(r.run.snapshot("how many"), DialogTop + 6).find("How many of the last messages of #1001? "),
             std::string::npos);
   EXPECT_NE(Row(r.run.snapshot("forced"), DialogTop + 4)
-                .find("The BBS makes everyone read this area: it cannot be dropped."),
+                .find("This area is forced by the BBS: it cannot be dropped."),
             std::string::npos);
   const VideoMemory& list = r.run.snapshot("list");
   EXPECT_EQ(Row(list, 8).substr(47, 4), "*a  ");  // a reset waits; still subscribed
