@@ -23,6 +23,7 @@ struct Ballot {
 };
 
 struct Tallies {
+  std::string Path;  // the file they were read from
   std::unordered_map<std::string, Ballot> Ballots;  // by the ballot's own id
   std::map<std::string, std::string> Closures;  // closure id to poll id
   std::map<std::string, std::string> Sent;      // target to choice
@@ -109,9 +110,15 @@ std::string Store_text() {
   return text;
 }
 
-bool Write_store() {
-  const std::string path = Vote_tallies_path();
-  return !path.empty() && Replace_file(path, Store_text());
+bool Write_store() { return !Store.Path.empty() && Replace_file(Store.Path, Store_text()); }
+
+// Reads the file into the empty store.
+void Read_file_into_store(const std::string& path) {
+  Store.Path = path;
+  if (path.empty()) return;
+  std::optional<int64_t> size = File_size(path);
+  if (size && *size <= MaxFileBytes)
+    if (std::optional<std::string> file = Read_whole_file(path)) Read_store(*file);
 }
 
 }  // namespace
@@ -134,11 +141,8 @@ void Free_vote_tallies() { Store = Tallies(); }
 
 void Load_vote_tallies() {
   Free_vote_tallies();
-  const std::string path = Vote_tallies_path();
-  if (path.empty()) return;
-  std::optional<int64_t> size = File_size(path);
-  if (size && *size <= MaxFileBytes)
-    if (std::optional<std::string> file = Read_whole_file(path)) Read_store(*file);
+  Read_file_into_store(Vote_tallies_path());
+  if (Store.Path.empty()) return;
   bool added = false;
   for (const VotingSection& s : PacketBallots) {
     if (s.Kind == VotingKind::Ballot)
@@ -178,8 +182,23 @@ std::string Sent_ballot(const std::string& id) {
   return found == Store.Sent.end() ? std::string() : found->second;
 }
 
-bool Remember_sent_ballot(const std::string& id, const std::string& choice) {
-  if (id.empty()) return true;
-  Store.Sent[Field(id)] = Field(choice);
-  return Write_store();
+std::size_t Sent_ballot_count() { return Store.Sent.size(); }
+
+bool Remember_sent_ballots(const std::string& bbs_id, const std::vector<SentBallot>& ballots) {
+  if (ballots.empty()) return true;
+  if (bbs_id.empty()) return false;
+  const std::string path = Config.ProgramDir.str() + "/" + bbs_id + ".vot";
+  // Another BBS's file than the open packet's is read and written apart.
+  Tallies open;
+  const bool other = path != Store.Path;
+  if (other) {
+    open = std::move(Store);
+    Store = Tallies();
+    Read_file_into_store(path);
+  }
+  for (const SentBallot& b : ballots)
+    if (!b.Target.empty()) Store.Sent[Field(b.Target)] = Field(b.Choice);
+  const bool written = Write_store();
+  if (other) Store = std::move(open);
+  return written;
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qwk/voting_file.h"
 
@@ -43,9 +44,14 @@ bool Voted_by(const std::string& id, const std::string& voter);
 // The choice this reader sent on the target in an earlier reply packet;
 // empty when none.
 std::string Sent_ballot(const std::string& id);
-// Remembers a ballot sent in a reply packet; false when the file cannot be
-// written.
-bool Remember_sent_ballot(const std::string& id, const std::string& choice);
+// How many targets this reader has sent a ballot on.
+std::size_t Sent_ballot_count();
+// Remembers the ballots sent in a reply packet to the BBS of that id (the
+// open packet's or another's); false when its file cannot be written.
+struct SentBallot {
+  std::string Target, Choice;
+};
+bool Remember_sent_ballots(const std::string& bbs_id, const std::vector<SentBallot>& ballots);
 
 // A choice as the file and a ballot's section say it: "up", "down", "0x5".
 std::string Choice_of(const VotingSection& ballot);

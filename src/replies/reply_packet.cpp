@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -270,6 +271,8 @@ bool Finish_interrupted_send() {
     at = end + 1;
   }
   bool sent = lines.size() == 3 && !lines[2].empty() && Packet_fingerprint(lines[0]) == lines[2];
+  // The votes among them count as cast: the reply set names their BBS.
+  if (sent) Remember_sent_votes(std::filesystem::path(lines[1]).stem().string());
   if (sent) Let_sent_replies_go(lines[1]);
   Delete_file(Sending_marker_path());
   return sent;
@@ -342,7 +345,7 @@ void Build_replypacket(const std::string& bbsId) {
   }
   RepliesLetGo = static_cast<uint16_t>(RepliesLetGo + ReplyCount);
   // The BBS takes one ballot per message: no second one goes after these.
-  if (!Remember_sent_votes()) Message_box("The votes sent could not be noted in " + Vote_tallies_path());
+  if (!Remember_sent_votes(id)) Message_box("The votes sent could not be noted in " + Vote_tallies_path());
   Let_sent_replies_go(Reply_set_path(bbsId));
   Delete_file(Sending_marker_path());
   Load_replyindex();

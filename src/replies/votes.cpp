@@ -109,11 +109,14 @@ ReplyHeader Vote_header(uint16_t n, uint16_t conference) {
 
 // The ballot's section: its own id, unique as the BBS wants it, in the
 // shape the BBS gives its own (hex time, a number, a name, the BBS's id).
+// The number is the vote's in the store, and counts past the ballots sent
+// before, so no two packets of one second give two ballots one id.
 std::string Ballot_text(uint16_t n, const QwkHeader& header, const std::string& choice, const std::string& target,
                         uint16_t conference) {
   char id[96];
-  std::snprintf(id, sizeof id, "<%08llX.%u.zantrel@%s>", static_cast<unsigned long long>(Reply_clock()),
-                static_cast<unsigned>(n), Lower(Packet.BbsId.str()).c_str());
+  const unsigned long long number = n + MaxReplies * static_cast<unsigned long long>(Sent_ballot_count());
+  std::snprintf(id, sizeof id, "<%08llX.%llu.zantrel@%s>", static_cast<unsigned long long>(Reply_clock()), number,
+                Lower(Packet.BbsId.str()).c_str());
   std::string text = std::string("[vote:") + id + "]\r\n";
   if (choice == "up") text += "UpVote = true\r\n";
   else if (choice == "down") text += "DownVote = true\r\n";
@@ -255,12 +258,14 @@ std::string Voting_sections_of(std::string_view voting, const std::vector<QwkMes
   return kept;
 }
 
-bool Remember_sent_votes() {
-  bool kept = true;
-  for (const ReplyHeader& reply : ReplyIndex) {
-    if (!Is_vote(reply.Block)) continue;
-    if (std::optional<VotingSection> ballot = Ballot_of(reply.Number))
-      kept = Remember_sent_ballot(ballot->InReplyTo, Choice_of(*ballot)) && kept;
+bool Remember_sent_votes(const std::string& bbs_id) {
+  // From the files: after a stopped run the index is not read yet.
+  std::vector<SentBallot> sent;
+  for (int n = 0; n < MaxReplies; ++n) {
+    QwkHeader header;
+    DosFile hdr(Reply_header_path(n), DosFile::Mode::Read);
+    if (!hdr.is_open() || hdr.read(&header, sizeof header) != sizeof header || !Is_vote(header)) continue;
+    if (std::optional<VotingSection> ballot = Ballot_of(n)) sent.push_back({ballot->InReplyTo, Choice_of(*ballot)});
   }
-  return kept;
+  return Remember_sent_ballots(bbs_id, sent);
 }

@@ -49,6 +49,7 @@ std::string Voting_entry(std::string_view voting, int64_t offset);
 std::string Voting_sections_of(std::string_view voting, const std::vector<QwkMessagePlace>& places,
                                std::string_view messages);
 
-// Remembers every vote of the store as sent, so no second ballot goes to
-// the same message; false when the BBS's vote file cannot be written.
-bool Remember_sent_votes();
+// Remembers every vote of the store as sent to the BBS of that id, so no
+// second ballot goes to the same message; false when the BBS's vote file
+// cannot be written.
+bool Remember_sent_votes(const std::string& bbs_id);

@@ -12,6 +12,7 @@
 
 #include "qwk/archivers.h"
 #include "records/bbs_record.h"
+#include "replies/reply_packet.h"
 #include "replies/reply_safekeeping.h"
 #include "replies/reply_store.h"
 #include "replies/write_reply.h"
@@ -333,4 +334,42 @@ TEST(Votes, PacketWithRepliesVotesAndAreaChanges) {
                         Entry("200", 2, "Votes = 0x2", TestPollId, "Jane"));
   EXPECT_EQ(todoor, "AREA 7 D\r\n");
   EXPECT_EQ(Rep_faults("TESTBBS", msg, headers, todoor, "", voting), std::vector<std::string>{});
+}
+
+// A run stopped once the reply packet was whole in UploadDir has sent its
+// votes: the next start counts them as cast, and no second one follows.
+TEST(Votes, VotesOfAnInterruptedSendCountAsCast) {
+  VoteRun r(Vote_packet(Test_ballots()));
+  r.run.keys().type("<A-v>u");
+  r.run.keys().call([&] {
+    const std::string rep = Config.UploadDir.str() + "/TESTBBS.rep";
+    Write_file(rep, "the packet as it was sent");
+    Write_file(Config.RepWorkDir.str() + "/.sending",
+               rep + "\n" + Reply_set_path("TESTBBS") + "\n" + Packet_fingerprint(rep) + "\n");
+    EXPECT_TRUE(Finish_interrupted_send());
+    Load_replyindex();
+    EXPECT_EQ(ReplyCount, 0);
+    EXPECT_NE(Read_file(r.run.home() + "/TESTBBS.vot").find(std::string("sent\t") + TestMessageId + "\tup\n"),
+              std::string::npos);
+  });
+  r.run.keys().type("<A-v>");
+  r.run.keys().snap("refused");
+  r.run.start();
+  EXPECT_EQ(Screen_row(r.run.snapshot("refused"), 25), "You have voted on this message already.");
+}
+
+// A reply packet not yet sent takes the new votes in after its own, each
+// ballot under an id of its own.
+TEST(Votes, OlderPacketKeepsItsVotes) {
+  VoteRun r(Vote_packet(Test_ballots()));
+  r.run.keys().type("<A-v>u<Tab>rep<Enter><Enter><A-v>d<Tab>rep<Enter>");
+  r.run.keys().snap("question");
+  r.run.keys().type("<Enter>");
+  r.run.start();
+  EXPECT_NE(Screen_text(r.run.snapshot("question")).find("add the new ones to it? (Y/n)"), std::string::npos);
+  EXPECT_EQ(r.packed("TESTBBS.msg"),
+            Block0() + Vote_block("SYSOP", "Hello all", "100") + Vote_block("PAT", "Second", "101"));
+  EXPECT_EQ(r.packed("VOTING.DAT"), Entry("80", 0, "UpVote = true", TestMessageId) +
+                                        Entry("100", 100, "DownVote = true", TestSecondId));
+  EXPECT_EQ(r.faults(), std::vector<std::string>{});
 }
