@@ -155,6 +155,11 @@ void Vote(const std::string&, const std::string&) {
   const MessageIndexEntry entry = Packet.MessageIndex[i];
   const VotingSection* poll = Poll_at(entry.Block);
   const std::string target = poll ? poll->Id : Message_id(entry.Block);
+  // Conference 0 is mail: the BBS counts votes in its message areas only.
+  if (entry.Conference == 0) {
+    Show_status("Mail takes no votes: the BBS counts them in its message areas only.");
+    return;
+  }
   if (target.empty()) {
     Show_status("This message has no Message-ID: the BBS cannot count a vote on it.");
     return;

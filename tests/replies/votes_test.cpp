@@ -373,3 +373,30 @@ TEST(Votes, OlderPacketKeepsItsVotes) {
                                         Entry("100", 100, "DownVote = true", TestSecondId));
   EXPECT_EQ(r.faults(), std::vector<std::string>{});
 }
+
+// What the BBS would refuse is not stored: a vote on mail, on a message
+// without a Message-ID, on a closed poll.
+TEST(Votes, RefusedWhereTheBbsTakesNone) {
+  const struct {
+    PacketBuilder packet;
+    std::string keys, status;
+  } cases[] = {
+      {PacketBuilder().conference(0, "E-mail").message({.Text = "Mail"}).raw_file(
+           "HEADERS.DAT", "[80]\nMessage-ID: <1.mail@testbbs>\n"),
+       "<A-v>", "Mail takes no votes: the BBS counts them in its message areas only."},
+      {PacketBuilder().conference(7, "General").message({.Conference = 7, .Text = "No id"}), "<A-v>",
+       "This message has no Message-ID: the BBS cannot count a vote on it."},
+      {Vote_packet(Test_ballots(), true, "",
+                   std::string("[close:<210.general@testbbs>]\nIn-Reply-To: ") + TestPollId + "\n"),
+       "<Enter><Enter><A-v>", "This poll is closed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    VoteRun r(c.packet);
+    r.run.keys().type(c.keys);
+    r.run.keys().snap("refused");
+    r.run.start();
+    EXPECT_EQ(Screen_row(r.run.snapshot("refused"), 25), c.status);
+    EXPECT_EQ(ReplyCount, 0);
+  }
+}
