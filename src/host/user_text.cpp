@@ -66,18 +66,36 @@ std::string Text_from_user(std::string_view bytes) {
   return out;
 }
 
+std::string Utf8_text_for_user(std::string_view utf8) {
+  return User_locale_is_utf8() ? std::string(utf8) : Utf8_text_to_cp437(utf8);
+}
+
+std::string Utf8_text_from_user(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    out += Is_valid_utf8(line) ? std::string(line) : Cp437_text_to_utf8(line);
+  }
+  return out;
+}
+
 std::string Path_for_console(std::string_view path) { return Text_from_user(Printable_text(path)); }
 
-void Rewrite_file_for_user(const std::string& path) {
+namespace {
+
+void Rewrite_file(const std::string& path, std::string (*rewrite)(std::string_view)) {
   std::optional<std::string> bytes = Read_or_stop(path);
   if (!bytes) return;
-  std::string text = Text_for_user(*bytes);
+  std::string text = rewrite(*bytes);
   if (text != *bytes) Write_or_stop(path, text);
 }
 
-void Rewrite_file_from_user(const std::string& path) {
-  std::optional<std::string> bytes = Read_or_stop(path);
-  if (!bytes) return;
-  std::string text = Text_from_user(*bytes);
-  if (text != *bytes) Write_or_stop(path, text);
-}
+}  // namespace
+
+void Rewrite_file_for_user(const std::string& path) { Rewrite_file(path, Text_for_user); }
+void Rewrite_file_from_user(const std::string& path) { Rewrite_file(path, Text_from_user); }
+void Rewrite_utf8_file_for_user(const std::string& path) { Rewrite_file(path, Utf8_text_for_user); }
+void Rewrite_utf8_file_from_user(const std::string& path) { Rewrite_file(path, Utf8_text_from_user); }

@@ -18,6 +18,13 @@ std::string Text_for_user(std::string_view cp437);
 // CP437 bytes already. Line ends (LF or CR LF) stay as they are.
 std::string Text_from_user(std::string_view bytes);
 
+// The same for a text kept in UTF-8 (a reply in another charset than
+// CP437): for the user it stays UTF-8 in a UTF-8 locale and becomes its
+// nearest CP437 letters in any other; from the user a line that is valid
+// UTF-8 stays as it is and any other is taken as CP437.
+std::string Utf8_text_for_user(std::string_view utf8);
+std::string Utf8_text_from_user(std::string_view bytes);
+
 // A path as the console shows it through its code-page writer: UTF-8 names
 // by their letters (one the code page lacks as "?"), every control character
 // and byte outside UTF-8 as \xNN, as error lines show them.
@@ -27,3 +34,6 @@ std::string Path_for_console(std::string_view path);
 // it; a failed read or write stops the program. A missing file stays missing.
 void Rewrite_file_for_user(const std::string& path);
 void Rewrite_file_from_user(const std::string& path);
+// The same with Utf8_text_for_user / Utf8_text_from_user.
+void Rewrite_utf8_file_for_user(const std::string& path);
+void Rewrite_utf8_file_from_user(const std::string& path);

@@ -99,10 +99,8 @@ void Unfold(std::string& value, std::string_view more) {
   value.append(more.substr(0, MaxFieldBytes - std::min(MaxFieldBytes, value.size())));
 }
 
-MessageChars Field_chars(std::string_view field, TextCharset charset);
-
 std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
-  return Field_chars(field, Charset_of(&header)).Cp437;
+  return Field_in_chars(field, Charset_of(&header)).Cp437;
 }
 
 }  // namespace
@@ -282,11 +280,9 @@ const char32_t* Upper_half(TextCharset charset) {
 
 }  // namespace
 
-namespace {
-
 // A header field: one line, so every byte is a character, E3h too (the ã
 // of Latin-1). UTF-8 that does not decode stays as it is.
-MessageChars Field_chars(std::string_view field, TextCharset charset) {
+MessageChars Field_in_chars(std::string_view field, TextCharset charset) {
   MessageChars out;
   if (charset == TextCharset::Cp437 || (charset == TextCharset::Utf8 && !Is_valid_utf8(field))) {
     out.Cp437 = std::string(field);
@@ -304,8 +300,6 @@ MessageChars Field_chars(std::string_view field, TextCharset charset) {
   for (unsigned char b : field) Add_char(out, b < 0x80 || !high ? char32_t{b} : high[b - 0x80]);
   return out;
 }
-
-}  // namespace
 
 TextCharset Charset_of_text(const LongHeader* header, std::string_view text) {
   TextCharset charset = Charset_of(header);
@@ -362,7 +356,7 @@ namespace {
 MessageChars Long_field_chars(int32_t block, std::string LongHeader::*field) {
   const LongHeader* header = Long_header(block);
   if (!header || (header->*field).empty()) return {};
-  return Field_chars(header->*field, Charset_of(header));
+  return Field_in_chars(header->*field, Charset_of(header));
 }
 
 // Where the longest run of field (from one of its first bytes) lies in line
@@ -402,6 +396,46 @@ std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<
       if (Nearest_cp437(c) == line[run.Line + i] && Char_columns(c) == 1) out[run.Line + i] = c;
     }
     if (run.Length > 0) from = run.Line + run.Length;
+  }
+  return out;
+}
+
+const char* Charset_name(TextCharset charset) {
+  switch (charset) {
+    case TextCharset::Latin1: return "LATIN-1";
+    case TextCharset::Latin9: return "LATIN-9";
+    case TextCharset::Cp850: return "CP850";
+    case TextCharset::Cp866: return "CP866";
+    case TextCharset::Koi8r: return "KOI8-R";
+    default: return "";
+  }
+}
+
+std::optional<std::string> Utf8_in_charset(std::string_view utf8, TextCharset charset) {
+  if (*Charset_name(charset) == '\0' || !Is_valid_utf8(utf8)) return std::nullopt;
+  const char32_t* high = Upper_half(charset);
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    char32_t c;
+    utf8.remove_prefix(Valid_char(utf8, c));
+    int byte = c < 0x80 ? static_cast<int>(c) : -1;
+    if (byte < 0 && !high && c < 0x100) byte = static_cast<int>(c);
+    for (int b = 0; byte < 0 && high && b < 128; ++b)
+      if (high[b] == c) byte = 0x80 + b;
+    if (byte < 0 || byte == static_cast<unsigned char>(LineEnd)) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+std::string Line_in_own_utf8(const std::string& line, std::initializer_list<const MessageChars*> fields) {
+  const std::u32string chars = Line_in_own_chars(line, fields);
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x80 && chars[i] == Cp437Glyphs[byte]) out += line[i];
+    else Append_utf8(out, chars[i]);
   }
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,11 @@ struct MessageChars {
 };
 MessageChars Text_in_chars(std::string_view text, TextCharset charset);
 
+// A header field in a charset as Text_in_chars gives a text, every byte
+// a character (E3h too: a field is one line); Chars is empty for CP437 and
+// for UTF-8 that does not decode.
+MessageChars Field_in_chars(std::string_view field, TextCharset charset);
+
 // The Cp437 of Text_in_chars.
 std::string Text_in_cp437(std::string_view text, TextCharset charset);
 
@@ -87,6 +93,14 @@ std::string Long_subject(int32_t block, const std::string& short_field);
 std::string Long_from(int32_t block, const std::string& short_field);
 std::string Long_to(int32_t block, const std::string& short_field);
 
+// The FidoNet name of an 8-bit charset, as a CHRS line gives it ("CP866",
+// "LATIN-1"), which Charset_of reads back; "" for CP437 and UTF-8.
+const char* Charset_name(TextCharset charset);
+
+// UTF-8 text in an 8-bit charset; nullopt where a character has no byte
+// there, or has E3h, which a BBS reads as the line end of such a text.
+std::optional<std::string> Utf8_in_charset(std::string_view utf8, TextCharset charset);
+
 // The long subject, sender and receiver in their own characters, as
 // Text_in_chars gives them; Chars is empty for a CP437 message and where
 // the packet has no long field.
@@ -101,3 +115,5 @@ MessageChars Long_to_chars(int32_t block);
 // left, each after the one before. A wide character keeps its stand-in, so
 // the line keeps its columns.
 std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<const MessageChars*> fields);
+// Line_in_own_chars as UTF-8, the bytes below 80h that stand for themselves as they are.
+std::string Line_in_own_utf8(const std::string& line, std::initializer_list<const MessageChars*> fields);

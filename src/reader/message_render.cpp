@@ -15,6 +15,7 @@
 
 #include "host/backend.h"
 #include "host/char_width.h"
+#include "host/charsets.h"
 #include "host/fatal.h"
 #include "host/ticks.h"
 #include "qwk/body_kludges.h"
@@ -609,6 +610,23 @@ int32_t Shown_text_offset(int32_t text_offset) {
   std::size_t end = std::min(buffer.find(LineEnd, start), buffer.size());
   std::size_t into = static_cast<std::size_t>(text_offset - sources[line]);
   return static_cast<int32_t>(start + std::min(into, end - start));
+}
+
+std::u32string Own_chars_of_text() {
+  const std::u32string& chars = Reader.TextChars;
+  if (chars.empty()) return {};
+  const std::string& buffer = Reader.TextBuffer;
+  const std::size_t text_end = std::min(buffer.size(), static_cast<std::size_t>(std::max<int32_t>(Reader.TextEnd, 0)));
+  std::u32string own(text_end, 0);
+  std::size_t start = 0;
+  for (int32_t source : Reader.LineSources) {
+    if (start >= text_end) break;
+    const std::size_t end = std::min(buffer.find(LineEnd, start), text_end);
+    for (std::size_t i = start, at = static_cast<std::size_t>(source); i < end && at < chars.size(); ++i, ++at)
+      if (Nearest_cp437(chars[at]) == buffer[i] && chars[at] >= 0x80) own[i] = chars[at];
+    start = end + 1;
+  }
+  return own;
 }
 
 void Load_message() {

@@ -26,6 +26,11 @@ int32_t Shown_text_offset(int32_t text_offset);
 // its end; colours gets one colour per byte of it.
 std::string Draw_ansi_picture(const std::string& raw, std::vector<uint16_t>& colours);
 
+// The characters of TextBuffer where the message shows its own, one per
+// byte up to TextEnd, 0 where the byte is the character itself; empty for a
+// message without any (CP437, pictures, colour).
+std::u32string Own_chars_of_text();
+
 // Colours every line of TextBuffer, plus 50 normal entries for the empty
 // rows below the text; other screens call it for their own texts too.
 void Color_lines();

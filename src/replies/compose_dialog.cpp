@@ -110,21 +110,24 @@ int32_t Shown_block() {
 
 // A field of the dialog from the long one; the long one is kept only when
 // the field cannot hold it.
-void Start_field(Text<25>& field, std::string& long_field, const std::string& value) {
+void Start_field(Text<25>& field, std::string& long_field, std::string& own, const std::string& value,
+                 const MessageChars& chars) {
   field = value;
   long_field = value.size() > field.str().size() ? value : std::string();
+  own = Compose.ComposeCharset != TextCharset::Cp437 ? Line_in_own_utf8(value, {&chars}) : std::string();
 }
 
 // A subject or receiver edited whole, longer than the 25 characters of its
 // field if need be; the field keeps the first 25, the long one the whole.
 // A field left as it was keeps its long one, even one wider than the edit.
-void Edit_field(int row, Text<25>& field, std::string& long_field) {
+void Edit_field(int row, Text<25>& field, std::string& long_field, std::string& own) {
   const std::string whole = long_field.empty() ? field.str() : long_field;
   const std::string before = whole.substr(0, LongFieldWidth);
   const std::string answer = Edit_text(row, LongFieldWidth, before);
   if (answer == before) return;
   field = answer;
   long_field = answer.size() > field.str().size() ? answer : std::string();
+  own.clear();
 }
 
 void Start_fields(int isReply) {
@@ -139,16 +142,18 @@ void Start_fields(int isReply) {
     if (Reader.ConversionNeeded) long_subject = Fix_scand_chars(long_subject);
     subject = long_subject;
   }
-  Start_field(Compose.ComposeSubject, Compose.ComposeLongSubject, subject);
+  Compose.ComposeCharset = TextCharset::Cp437;
+  if (isReply && block > 0)
+    Compose.ComposeCharset = Reader.TextIsUtf8 ? TextCharset::Utf8 : Charset_of(Long_header(block));
+  Start_field(Compose.ComposeSubject, Compose.ComposeLongSubject, Compose.ComposeOwnSubject, subject, view.OwnSubject);
   std::string receiver = "ALL";
   if (isReply) {
     receiver = view.From.str();
     std::string long_from = Name_as_shown(Long_from(block, receiver));
     if (long_from != receiver) receiver = Reader.ConversionNeeded ? Name_as_shown(Fix_scand_chars(long_from)) : long_from;
   }
-  Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, receiver);
-  Compose.ComposeUtf8 =
-      isReply && block > 0 && (Charset_of(Long_header(block)) == TextCharset::Utf8 || Reader.TextIsUtf8);
+  Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, Compose.ComposeOwnReceiver, receiver,
+              isReply ? view.OwnFrom : MessageChars{});
   Compose.ComposePasteFile = "";
   Compose.ComposeIsReply = Compose.ComposeQuote = isReply ? 1 : 0;
   Compose.ComposePublic = (view.Header.Status == '*' || view.Header.Status == '+') ? 0 : 1;
@@ -192,8 +197,9 @@ int Run_compose_dialog(int isReply) {
         selected = LastItem;
         break;
       case Key::Del:
-        if (selected == 2) Compose.ComposeSubject = "", Compose.ComposeLongSubject.clear();
-        if (selected == 3) Compose.ComposeReceiver = "", Compose.ComposeLongReceiver.clear();
+        if (selected == 2) Compose.ComposeSubject = "", Compose.ComposeLongSubject.clear(), Compose.ComposeOwnSubject.clear();
+        if (selected == 3)
+          Compose.ComposeReceiver = "", Compose.ComposeLongReceiver.clear(), Compose.ComposeOwnReceiver.clear();
         if (selected == 4) Compose.ComposePasteFile = "";
         break;
       case Key::Enter:
@@ -213,10 +219,10 @@ int Run_compose_dialog(int isReply) {
             break;
           }
           case 2:
-            Edit_field(DialogTop + 7, Compose.ComposeSubject, Compose.ComposeLongSubject);
+            Edit_field(DialogTop + 7, Compose.ComposeSubject, Compose.ComposeLongSubject, Compose.ComposeOwnSubject);
             break;
           case 3:
-            Edit_field(DialogTop + 8, Compose.ComposeReceiver, Compose.ComposeLongReceiver);
+            Edit_field(DialogTop + 8, Compose.ComposeReceiver, Compose.ComposeLongReceiver, Compose.ComposeOwnReceiver);
             break;
           case 4: {
             {

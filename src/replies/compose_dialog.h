@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "qwk/long_headers.h"
 #include "state/fixed_text.h"
 
 struct ComposeFields {
@@ -24,7 +25,13 @@ struct ComposeFields {
   // only their first 25 characters; dropped when the user changes the field.
   std::string ComposeLongSubject;
   std::string ComposeLongReceiver;
-  uint8_t ComposeUtf8;        // a reply to a UTF-8 message goes out in UTF-8
+  // A reply goes out in the charset of the message it answers; in another
+  // than CP437 it is written in UTF-8 and keeps every character.
+  TextCharset ComposeCharset;
+  // The subject and receiver in their own characters, UTF-8, while the
+  // fields hold their stand-ins; dropped when the user changes the field.
+  std::string ComposeOwnSubject;
+  std::string ComposeOwnReceiver;
 };
 
 extern ComposeFields Compose;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/charsets.h"
 #include "host/fatal.h"
 #include "qwk/qwk_header.h"
 #include "reader/area_selection.h"
@@ -80,9 +81,11 @@ std::string Edit_text(int row, const std::string& value) {
   return answer == before ? value : answer;
 }
 
-// The long field where the reply has one, else the header's.
-std::string Whole(const std::string& long_field, const char* field, std::size_t width) {
-  return long_field.empty() ? Qwk_field_text(field, width) : long_field;
+// The long field where the reply has one, else the header's; in CP437
+// for the edit, as the header holds the stand-ins of a UTF-8 one.
+std::string Whole(const std::string& long_field, bool in_utf8, const char* field, std::size_t width) {
+  if (long_field.empty()) return Qwk_field_text(field, width);
+  return in_utf8 ? Utf8_text_to_cp437(long_field) : long_field;
 }
 
 void Write_header(const ReplyHeader& entry) {
@@ -96,8 +99,9 @@ void Edit_replyheader(int index) {
   ReplyHeader copy = ReplyIndex[static_cast<std::size_t>(index)];
   QwkHeader& h = copy.Block;
   ReplyLongFields long_fields = Load_reply_long_fields(copy.Number);
-  HeaderFields f{Whole(long_fields.To, h.To, sizeof h.To), Whole(long_fields.Subject, h.Subject, sizeof h.Subject),
-                 h.Conference, h.Status != '+'};
+  const bool in_utf8 = long_fields.TextUtf8;
+  HeaderFields f{Whole(long_fields.To, in_utf8, h.To, sizeof h.To),
+                 Whole(long_fields.Subject, in_utf8, h.Subject, sizeof h.Subject), h.Conference, h.Status != '+'};
   const HeaderFields before = f;
   int selected = 0;
   Draw_dialog(selected, f);
@@ -141,7 +145,10 @@ void Edit_replyheader(int index) {
   ReplyIndex[static_cast<std::size_t>(index)] = copy;
   // A field the user changed is as typed: the header keeps its first 25
   // characters, the long field the whole when the header cannot.
-  auto long_one = [](const std::string& typed) { return typed.size() > FieldWidth ? typed : std::string(); };
+  auto long_one = [in_utf8](const std::string& typed) {
+    if (in_utf8) return Cp437_text_to_utf8(typed);
+    return typed.size() > FieldWidth ? typed : std::string();
+  };
   if (f.Subject != before.Subject) long_fields.Subject = long_one(f.Subject);
   if (f.Receiver != before.Receiver) long_fields.To = long_one(f.Receiver);
   Store_reply_long_fields(copy.Number, long_fields);

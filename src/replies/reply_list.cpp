@@ -20,6 +20,7 @@
 #include "reader/reader_state.h"
 #include "reader/text_viewer.h"
 #include "replies/reply_header_dialog.h"
+#include "replies/reply_long_fields.h"
 #include "replies/reply_store.h"
 #include "replies/votes.h"
 #include "state/config_record.h"
@@ -103,11 +104,12 @@ bool Confirm_delete() {
   return key == 'y' || key == 'Y';
 }
 
-// The editor sees the text in the user's charset; the store keeps CP437.
-void Edit_in_user_charset(const std::string& path) {
-  Rewrite_file_for_user(path);
+// The editor sees the text in the user's charset; the store keeps CP437,
+// or UTF-8 for a reply in another charset.
+void Edit_in_user_charset(const std::string& path, bool in_utf8) {
+  in_utf8 ? Rewrite_utf8_file_for_user(path) : Rewrite_file_for_user(path);
   Run_command(Editor_command(path), ChildMode::Interactive);
-  Rewrite_file_from_user(path);
+  in_utf8 ? Rewrite_utf8_file_from_user(path) : Rewrite_file_from_user(path);
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ void Edit_replytext(int n) {
     DirGuard back;
     Change_directory(Config.ProgramDir);
     Mark_text_in_editor(n);
-    Edit_in_user_charset(Reply_text_path(n));
+    Edit_in_user_charset(Reply_text_path(n), Load_reply_long_fields(n).TextUtf8);
     Unmark_text_in_editor();
   }
   Update_blockcount(n);

@@ -1,5 +1,7 @@
 #include "replies/reply_long_fields.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -22,13 +24,6 @@ std::string One_line(std::string_view value) {
   return out;
 }
 
-// A field as the reply's HEADERS.DAT section gives it: on one line, in
-// UTF-8 for a UTF-8 reply.
-std::string Section_value(const ReplyLongFields& fields, const std::string& value) {
-  std::string line = One_line(value);
-  return fields.Utf8 ? Cp437_text_to_utf8(line) : line;
-}
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
@@ -49,6 +44,8 @@ void Store_reply_long_fields(int n, const ReplyLongFields& fields) {
   if (!fields.Subject.empty()) file += "Subject: " + One_line(fields.Subject) + "\r\n";
   if (!fields.To.empty()) file += "To: " + One_line(fields.To) + "\r\n";
   if (fields.Utf8) file += "Utf8: true\r\n";
+  if (!fields.Charset.empty()) file += "Charset: " + One_line(fields.Charset) + "\r\n";
+  if (fields.TextUtf8) file += "Text: UTF-8\r\n";
   if (!fields.InReplyTo.empty()) file += "In-Reply-To: " + One_line(fields.InReplyTo) + "\r\n";
   if (!Replace_file(path, file)) Run_time_error("write", path);
 }
@@ -67,6 +64,8 @@ ReplyLongFields Load_reply_long_fields(int n) {
     if (key == "Subject") fields.Subject = value;
     else if (key == "To") fields.To = value;
     else if (key == "Utf8") fields.Utf8 = value == "true";
+    else if (key == "Charset") fields.Charset = value;
+    else if (key == "Text") fields.TextUtf8 = value == "UTF-8";
     else if (key == "In-Reply-To") fields.InReplyTo = value;
   }
   return fields;
@@ -98,10 +97,41 @@ std::string When_written(const QwkHeader& header) {
   return text;
 }
 
-std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header) {
-  auto out_text = [&](const std::string& value) { return Section_value(fields, value); };
-  const std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
-  const std::string to = Qwk_field_text(header.To, sizeof header.To);
+OutgoingReply Outgoing_reply(const std::string& text, const ReplyLongFields& fields, const QwkHeader& header) {
+  // The header holds a field the long one does not give, in CP437.
+  std::string to = fields.To.empty() ? Qwk_field_text(header.To, sizeof header.To) : fields.To;
+  std::string subject = fields.Subject.empty() ? Qwk_field_text(header.Subject, sizeof header.Subject) : fields.Subject;
+  if (!fields.TextUtf8) {
+    // CP437 as stored; so is a UTF-8 reply of an earlier version's store.
+    if (!fields.Utf8) return {text, to, subject, TextCharset::Cp437};
+    return {Cp437_text_to_utf8(text), Cp437_text_to_utf8(to), Cp437_text_to_utf8(subject), TextCharset::Utf8};
+  }
+  if (fields.To.empty()) to = Cp437_text_to_utf8(to);
+  if (fields.Subject.empty()) subject = Cp437_text_to_utf8(subject);
+  LongHeader named;
+  named.Chrs = fields.Charset;
+  const TextCharset charset = Charset_of(&named);
+  if (!fields.Utf8 && charset != TextCharset::Cp437) {
+    std::optional<std::string> in_text = Utf8_in_charset(text, charset), in_to = Utf8_in_charset(to, charset),
+                               in_subject = Utf8_in_charset(subject, charset);
+    if (in_text && in_to && in_subject) return {*in_text, *in_to, *in_subject, charset};
+  }
+  return {text, to, subject, TextCharset::Utf8};
+}
+
+void Put_outgoing_fields(char* header, const OutgoingReply& out) {
+  auto put = [&](std::size_t offset, const std::string& value) {
+    std::size_t length = std::min<std::size_t>(value.size(), 25);
+    if (out.Charset == TextCharset::Utf8)
+      while (length > 0 && length < value.size() && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80) --length;
+    Put_qwk_field(header + offset, 25, value.substr(0, length));
+  };
+  put(offsetof(QwkHeader, To), out.To);
+  put(offsetof(QwkHeader, Subject), out.Subject);
+}
+
+std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const OutgoingReply& out,
+                                  const QwkHeader& header) {
   char name[24];
   std::snprintf(name, sizeof name, "[%llx]\r\n", static_cast<unsigned long long>(offset));
   std::string section = name;
@@ -111,20 +141,26 @@ std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields,
   const std::string when = When_written(header);
   if (!when.empty()) section += "WhenWritten: " + when + "\r\n";
   // Both fields always: with Utf8 the header's CP437 ones would be misread.
-  section += "To: " + out_text(fields.To.empty() ? to : fields.To) + "\r\n";
-  section += "Subject: " + out_text(fields.Subject.empty() ? subject : fields.Subject) + "\r\n";
+  section += "To: " + One_line(out.To) + "\r\n";
+  section += "Subject: " + One_line(out.Subject) + "\r\n";
   if (!fields.InReplyTo.empty()) section += "In-Reply-To: " + One_line(fields.InReplyTo) + "\r\n";
-  if (fields.Utf8) section += "Utf8: true\r\n";
+  if (out.Charset == TextCharset::Utf8) section += "Utf8: true\r\n";
+  // The BBS keeps the charset with the message and tells FidoNet so; the
+  // level is 2, as for every 8-bit charset.
+  if (*Charset_name(out.Charset)) section += std::string("X-FTN-CHRS: ") + Charset_name(out.Charset) + " 2\r\n";
   section += std::string("Editor: ") + ProgramName + " " + ProgramVersion + "\r\n";
   return section;
 }
 
-std::string Reply_kludge_lines(const ReplyLongFields& fields, char line_end) {
+std::string Reply_headers_section(int64_t offset, const ReplyLongFields& fields, const QwkHeader& header) {
+  return Reply_headers_section(offset, fields, Outgoing_reply("", fields, header), header);
+}
+
+std::string Reply_kludge_lines(const OutgoingReply& out, char line_end) {
   std::string lines;
-  for (const auto& [key, field] : {std::pair<const char*, const std::string&>{"To: ", fields.To},
-                                   std::pair<const char*, const std::string&>{"Subject: ", fields.Subject}}) {
-    if (field.empty()) continue;
-    const std::string value = Section_value(fields, field);
+  for (const auto& [key, field] : {std::pair<const char*, const std::string&>{"To: ", out.To},
+                                   std::pair<const char*, const std::string&>{"Subject: ", out.Subject}}) {
+    const std::string value = One_line(field);
     // A line end inside would cut the line short, and the cut value would
     // win over the whole one in HEADERS.DAT.
     if (value.size() <= 25 || value.find(line_end) != std::string::npos) continue;

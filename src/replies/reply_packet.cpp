@@ -197,17 +197,20 @@ void Write_message_file(const std::string& bbsId, const std::string& name, const
     }
     const ReplyLongFields long_fields = with_long_fields.test(static_cast<std::size_t>(n)) ? Load_reply_long_fields(n)
                                                                                           : ReplyLongFields{};
-    if (long_fields.Utf8) text = Cp437_text_to_utf8(text);
+    QwkHeader stored;
+    std::memcpy(&stored, header, sizeof stored);
+    const OutgoingReply out = Outgoing_reply(text, long_fields, stored);
+    if (long_fields.TextUtf8) Put_outgoing_fields(header, out);
     // A BBS splits a text that says Utf8 at LF only.
-    const char line_end = long_fields.Utf8 ? '\n' : QwkLineEnd;
-    std::string blocks = Qwk_text_blocks(text, line_end, Kludges_read(header) ? Reply_kludge_lines(long_fields, line_end) : "");
+    const char line_end = out.Charset == TextCharset::Utf8 ? '\n' : QwkLineEnd;
+    std::string blocks = Qwk_text_blocks(out.Text, line_end, Kludges_read(header) ? Reply_kludge_lines(out, line_end) : "");
     // The count the blocks really take, so a header never promises more or
     // fewer blocks than follow it.
     std::string count = Pad_text(std::to_string(blocks.size() / QwkBlockSize + 1), sizeof(QwkHeader::Blocks));
     std::memcpy(header + offsetof(QwkHeader, Blocks), count.data(), count.size());
     QwkHeader fields;
     std::memcpy(&fields, header, sizeof fields);
-    headers += Reply_headers_section(offset, long_fields, fields);
+    headers += Reply_headers_section(offset, long_fields, out, fields);
     Write_or_stop(msg, std::string(header, sizeof header), name);
     Write_or_stop(msg, blocks, name);
     offset += static_cast<int64_t>(sizeof header + blocks.size());

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/replace_file.h"
@@ -96,6 +97,16 @@ std::string_view Without_kludges(std::string_view text, const LongHeader* header
   return text;
 }
 
+// Characters as UTF-8 DOS text: the line ends of Text_in_chars become CR LF.
+std::string Chars_as_utf8(const std::u32string& chars) {
+  std::string out;
+  for (char32_t c : chars) {
+    if (c == U'\n') out += "\r\n";
+    else Append_utf8(out, c);
+  }
+  return out;
+}
+
 // The block count of a header block.
 int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffset, BlocksWidth); }
 
@@ -105,8 +116,32 @@ int32_t Header_blocks(const char* block) { return Qwk_number(block + BlocksOffse
 void Import_one(std::string_view header, std::string_view text_blocks, uint16_t n, const LongHeader* long_header,
                 bool long_fields_left, std::vector<FileBytes>& batch) {
   const TextCharset charset = Charset_of(long_header);
+  // The blanks of the last block are fill, not text: they must not turn
+  // into a line.
+  text_blocks = Without_kludges(text_blocks, long_header, charset == TextCharset::Utf8 ? '\n' : QwkLineEnd);
+  std::size_t last = text_blocks.size() >= QwkBlockSize ? text_blocks.size() - QwkBlockSize : 0;
+  std::size_t size = text_blocks.size();
+  while (size > last && text_blocks[size - 1] == ' ') --size;
+  // A text in another charset comes in whole, in UTF-8, to go out again in its charset.
+  const MessageChars chars =
+      charset == TextCharset::Cp437 ? MessageChars{} : Text_in_chars(text_blocks.substr(0, size), charset);
+  ReplyHeader record{};
+  std::memcpy(&record.Block, header.data(), QwkBlockSize);
   ReplyLongFields fields;
-  if (long_header) {
+  if (!chars.Chars.empty()) {
+    auto own = [&](const std::string& field, char* header_field) {
+      const MessageChars whole = Field_in_chars(field, charset);
+      if (whole.Chars.empty()) return std::string();
+      Put_qwk_field(header_field, 25, whole.Cp437);  // the header holds the stand-ins
+      return Chars_as_utf8(whole.Chars);
+    };
+    fields = {.Subject = own(long_header->Subject, record.Block.Subject),
+              .To = own(long_header->To, record.Block.To),
+              .Utf8 = charset == TextCharset::Utf8,
+              .Charset = Charset_name(charset),
+              .TextUtf8 = true,
+              .InReplyTo = long_header->InReplyTo};
+  } else if (long_header) {
     auto whole = [&](const std::string& field) {
       std::string text = Text_in_cp437(field, charset);
       // What the header field holds all of needs no long one.
@@ -119,14 +154,10 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
   }
   if (!fields.empty() || long_fields_left) Store_reply_long_fields(n, fields);
 
-  // The blanks of the last block are fill, not text: they must not turn
-  // into a line.
-  text_blocks = Without_kludges(text_blocks, long_header, charset == TextCharset::Utf8 ? '\n' : QwkLineEnd);
-  std::size_t last = text_blocks.size() >= QwkBlockSize ? text_blocks.size() - QwkBlockSize : 0;
-  std::size_t size = text_blocks.size();
-  while (size > last && text_blocks[size - 1] == ' ') --size;
   std::string text;
-  if (charset == TextCharset::Utf8) {
+  if (!chars.Chars.empty()) {
+    text = Chars_as_utf8(chars.Chars);
+  } else if (charset == TextCharset::Utf8) {
     text = Utf8_text_as_dos_text(text_blocks.substr(0, size));
   } else {
     const std::string body = Text_in_cp437(text_blocks.substr(0, size), charset);
@@ -135,8 +166,6 @@ void Import_one(std::string_view header, std::string_view text_blocks, uint16_t 
 
   // The header counts the blocks of the text as stored, as the reply
   // packet will write it.
-  ReplyHeader record{};
-  std::memcpy(&record.Block, header.data(), QwkBlockSize);
   std::string count = std::to_string(static_cast<int64_t>(Qwk_text(text).size()) / QwkBlockSize + 2);
   count.resize(BlocksWidth, ' ');
   std::memcpy(reinterpret_cast<char*>(&record.Block) + BlocksOffset, count.data(), BlocksWidth);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "host/charsets.h"
+#include "host/cp437.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/process.h"
@@ -19,6 +21,7 @@
 #include "host/user_text.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
+#include "reader/message_render.h"
 #include "reader/reader_screen.h"
 #include "reader/reader_state.h"
 #include "reader/thread_navigation.h"
@@ -140,7 +143,8 @@ bool Drop_unchanged() {
 
 // The blank line, signature file, tagline and reader signature after what
 // the user wrote; the text takes them all or, after a failure, none.
-bool Append_endings(const std::string& txt_path, const std::string& tagline, const std::string& sig, bool email) {
+bool Append_endings(const std::string& txt_path, const std::string& tagline, const std::string& sig, bool email,
+                    bool in_utf8) {
   const std::string sig_file = Program.CurrentSigFile.str();
   std::string ending;
   if (!sig_file.empty() || !email) ending += CrLf;
@@ -153,7 +157,7 @@ bool Append_endings(const std::string& txt_path, const std::string& tagline, con
   if (!tagline.empty() && !email) ending += "... " + tagline + CrLf;
   if (!email && !sig.empty()) ending += sig;
   std::optional<std::string> body = Read_whole_file(txt_path);
-  return body && Replace_file(txt_path, *body + ending);
+  return body && Replace_file(txt_path, *body + (in_utf8 ? Cp437_text_to_utf8(ending) : ending));
 }
 
 }  // namespace
@@ -162,27 +166,42 @@ std::time_t (*Reply_clock)() = Local_clock;
 
 bool Reply_limit_reached() { return ReplyCount >= MaxReplies || Reply_store_full(); }
 
-std::string Quote_prefix(const std::string& receiver, bool email_area, bool margin) {
-  if (receiver.empty()) return "";
-  std::string prefix;
+namespace {
+
+// CP437 bytes or a line's characters alike.
+template <typename Text>
+Text Prefix_of(const Text& receiver, bool email_area, bool margin) {
+  const Text quote{'>', ' '};
+  if (receiver.empty()) return Text();
+  Text prefix;
   if (receiver[0] != ' ') prefix += receiver[0];
-  std::size_t blank = receiver.size() >= 2 ? receiver.rfind(' ', receiver.size() - 2) : std::string::npos;
-  if (blank != std::string::npos) prefix += receiver[blank + 1];
-  prefix += "> ";
-  if (email_area) prefix = "> ";
-  if (margin) prefix = " " + prefix;
+  std::size_t blank = receiver.size() >= 2 ? receiver.rfind(' ', receiver.size() - 2) : Text::npos;
+  if (blank != Text::npos) prefix += receiver[blank + 1];
+  prefix += quote;
+  if (email_area) prefix = quote;
+  if (margin) prefix = Text(1, ' ') + prefix;
   return prefix.substr(0, 12);
 }
 
+}  // namespace
+
+std::string Quote_prefix(const std::string& receiver, bool email_area, bool margin) {
+  return Prefix_of(receiver, email_area, margin);
+}
+
 std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount, const std::string& prefix,
-                         bool cut_spaces, int max_length) {
+                         bool cut_spaces, int max_length, const std::u32string* own, const std::u32string* own_prefix) {
   std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max<int32_t>(textLength, 0)));
   const std::size_t length = static_cast<std::size_t>(std::max(max_length, 0));
   std::string out;
   std::size_t pos = 0;
   for (int32_t line_no = 0; line_no < lineCount && pos < end; ++line_no) {
+    const std::size_t start = pos;
     std::string line;
     while (pos < end && text[pos] != QwkLineEnd && line.size() < QuoteLineLimit) line += text[pos++];
+    // The line's own characters, cut as the line is.
+    std::u32string chars = own ? own->substr(std::min(start, own->size()), line.size()) : std::u32string();
+    chars.resize(line.size(), 0);
     if (pos < end && text[pos] == QwkLineEnd) ++pos;
     std::size_t at = line.find("@SUBJECT");
     std::string lead = prefix;
@@ -190,11 +209,30 @@ std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t li
       lead.clear();
     } else if (cut_spaces) {
       std::size_t first = line.find_first_not_of(' ');
-      line.erase(0, first == std::string::npos ? line.size() : first);
+      if (first == std::string::npos) first = line.size();
+      line.erase(0, first);
+      chars.erase(0, first);
     }
-    if (lead.size() + line.size() > length) line.erase(line.find_last_not_of(' ') + 1);
+    if (lead.size() + line.size() > length) {
+      line.erase(line.find_last_not_of(' ') + 1);
+      chars.resize(line.size());
+    }
+    auto piece = [&](std::size_t from, std::size_t count) {
+      const std::string cp437 = line.substr(from, count);
+      if (!own) return lead + cp437 + CrLf;
+      std::string utf8;
+      if (own_prefix && !lead.empty())
+        for (char32_t c : *own_prefix) Append_utf8(utf8, c);
+      else
+        utf8 = Cp437_text_to_utf8(lead);
+      for (std::size_t i = 0; i < cp437.size(); ++i) {
+        if (chars[from + i] != 0) Append_utf8(utf8, chars[from + i]);
+        else utf8 += Cp437_text_to_utf8(cp437.substr(i, 1));
+      }
+      return utf8 + CrLf;
+    };
     if (lead.size() + line.size() <= length) {
-      out += lead + line + CrLf;
+      out += piece(0, line.size());
       continue;
     }
     // A line too long for the quote goes on in further lines, broken
@@ -203,10 +241,10 @@ std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t li
     std::size_t from = 0;
     while (line.size() - from > room) {
       RowBreak row = Word_break(line, from, room, line.size());
-      out += lead + line.substr(from, row.End - from) + CrLf;
+      out += piece(from, row.End - from);
       from = row.Next;
     }
-    out += lead + line.substr(from) + CrLf;
+    out += piece(from, std::string::npos);
   }
   return out;
 }
@@ -246,34 +284,61 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   }
   const std::string txt_path = Reply_text_path(n);
 
+  // A reply in another charset than CP437 is written in UTF-8, so its
+  // quote keeps every character of the message.
+  const TextCharset charset = Compose.ComposeCharset;
+  const bool in_utf8 = charset != TextCharset::Cp437;
+  auto as_written = [in_utf8](const std::string& cp437) { return in_utf8 ? Cp437_text_to_utf8(cp437) : cp437; };
+
   // The text the editor starts with.
   std::string start;
   if (Compose.ComposeIsReply) {
     if (!BbsRecord.BbsReplyHeaderLine.empty() && !email)
-      start += Expand_macros(BbsRecord.BbsReplyHeaderLine.str()) + CrLf;
+      start += as_written(Expand_macros(BbsRecord.BbsReplyHeaderLine.str()) + CrLf);
     if (Compose.ComposeQuote) {
       std::string prefix = Quote_prefix(receiver, email, Config.MarginInReplies == 1);
+      const std::u32string own = in_utf8 ? Own_chars_of_text() : std::u32string();
+      // The initials of the receiver in their own letters, where the field is the message's sender.
+      const MessageChars none;
+      const std::u32string own_prefix =
+          Prefix_of(Line_in_own_chars(receiver, {Compose.ComposeOwnReceiver.empty() ? &none : &Reader.MessageView.OwnFrom}),
+                    email, Config.MarginInReplies == 1);
       start += Quoted_lines(text, textLength, Reader.LineCount, prefix, Config.CutSpacesFromReplies == 1,
-                            BbsRecord.BbsMaxQuoteLength);
+                            BbsRecord.BbsMaxQuoteLength, in_utf8 ? &own : nullptr, in_utf8 ? &own_prefix : nullptr);
     }
   }
   if (!pasteFile.empty()) {
     DirGuard here;
     Change_directory(Config.ProgramDir);
-    start += Expanded_lines(pasteFile);
+    start += as_written(Expanded_lines(pasteFile));
   }
 
   // What the header needs goes to the disk before the text: a kill before
   // the text is whole beside it leaves a header alone, which is no reply and
   // holds nothing the user wrote (Drop_unfinished_replies), and a kill after
   // leaves a whole reply under the header this run writes.
-  Store_reply_long_fields(n, {.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
+  ReplyLongFields long_fields{.Subject = subject == Compose.ComposeSubject.str() ? Compose.ComposeLongSubject : "",
                               .To = receiver == Compose.ComposeReceiver.str() ? Compose.ComposeLongReceiver : "",
-                              .Utf8 = Compose.ComposeUtf8 != 0,
+                              .Utf8 = charset == TextCharset::Utf8,
+                              .Charset = Charset_name(charset),
+                              .TextUtf8 = in_utf8,
                               // A reply sent to another conference answers nothing there.
                               .InReplyTo = Compose.ComposeIsReply && !Compose.ComposeConfChanged
                                                ? Message_id_of(Reader.CurrentMessage)
-                                               : ""});
+                                               : ""};
+  if (in_utf8) {
+    // Whole and in their own characters: the header holds only stand-ins.
+    auto own = [&](const std::string& field, const std::string& shown, const std::string& own_chars) {
+      return field == shown && !own_chars.empty() ? own_chars : Cp437_text_to_utf8(field);
+    };
+    long_fields.Subject = own(long_fields.Subject.empty() ? subject : long_fields.Subject,
+                              Compose.ComposeLongSubject.empty() ? Compose.ComposeSubject.str() : Compose.ComposeLongSubject,
+                              Compose.ComposeOwnSubject);
+    long_fields.To = own(long_fields.To.empty() ? receiver : long_fields.To,
+                         Compose.ComposeLongReceiver.empty() ? Compose.ComposeReceiver.str() : Compose.ComposeLongReceiver,
+                         Compose.ComposeOwnReceiver);
+  }
+  Store_reply_long_fields(n, long_fields);
   const auto start_size = static_cast<int64_t>(Qwk_text(start).size());
   if (!Write_reply_header(Build_header(n, receiver, subject, conference, start_size))) {
     Show_status(OpenFailedText);
@@ -290,13 +355,13 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
   ++BbsRecord.BbsMessagesWritten;
   Change_directory(Config.ProgramDir);
 
-  // The editor works in the user's charset; the reply keeps CP437.
+  // The editor works in the user's charset; the reply keeps CP437, or UTF-8.
   Mark_text_in_editor(n);
-  Rewrite_file_for_user(txt_path);
+  in_utf8 ? Rewrite_utf8_file_for_user(txt_path) : Rewrite_file_for_user(txt_path);
   const std::optional<std::string> given = Read_whole_file(txt_path);
   Run_command(Editor_command(txt_path), ChildMode::Interactive);
   const std::optional<std::string> returned = Read_whole_file(txt_path);
-  Rewrite_file_from_user(txt_path);
+  in_utf8 ? Rewrite_utf8_file_from_user(txt_path) : Rewrite_file_from_user(txt_path);
   Unmark_text_in_editor();
   Redraw_reader();
   Cursor_off();
@@ -321,7 +386,7 @@ void Write_reply(const std::string& text, int32_t textLength, const std::string&
       tagline = Random_tagline(Config.TaglineFile.str());
     }
   }
-  bool whole = Append_endings(txt_path, tagline, sig, email);
+  bool whole = Append_endings(txt_path, tagline, sig, email, in_utf8);
   // Counted as the reply packet will hold it, whatever line ends the editor left.
   whole = Write_reply_header(Build_header(n, receiver, subject, conference, Qwk_text_size(txt_path))) && whole;
   Cursor_off();

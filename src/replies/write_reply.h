@@ -21,8 +21,12 @@ std::string Quote_prefix(const std::string& receiver, bool email_area, bool marg
 // The rendered text as quoted DOS lines, each ended with CR LF and none
 // longer than max_length with its prefix: a longer line is broken between
 // words into several, a word too long for one is cut into pieces.
+// With `own`, one code point per byte of text (0 where the byte is the
+// character), the lines come out in UTF-8 with those characters, and with
+// own_prefix (the prefix's characters) in front.
 std::string Quoted_lines(const std::string& text, int32_t textLength, int32_t lineCount,
-                         const std::string& prefix, bool cut_spaces, int max_length);
+                         const std::string& prefix, bool cut_spaces, int max_length,
+                         const std::u32string* own = nullptr, const std::u32string* own_prefix = nullptr);
 
 // The lines of the text file source, @-codes expanded, each CR LF ended;
 // nothing for a file that cannot be read.

@@ -15,11 +15,13 @@
 #include "replies/write_reply.h"
 #include "state/config_record.h"
 #include "state/program_state.h"
+#include "support/env_setting.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "support/rep_check.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -173,8 +175,8 @@ TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
   LongReplyRun r(Modern_packet());
   r.run.keys().type("<Enter>r<Enter>");
   r.run.keys().call([&] {
-    EXPECT_EQ(Read_file(r.work("0.lhd")),
-              std::string("Subject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+    EXPECT_EQ(Read_file(r.work("0.lhd")), std::string("Subject: ") + Utf8Subject +
+                                              "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\nText: UTF-8\r\n");
     Delete_reply(0);
     EXPECT_FALSE(std::filesystem::exists(r.work("0.lhd")));
     Write_file(r.work("0.lhd"), "Subject: left by a crash\r\n");
@@ -188,8 +190,8 @@ TEST(LongReply, SideFileLivesAndDiesWithTheReply) {
   r.run.start();
 }
 
-// A subject changed in the reply list's header edit is the header's own:
-// the long one goes, the rest stays.
+// A subject changed in the reply list's header edit is as typed: the long
+// one goes, the rest stays (a UTF-8 reply keeps each field whole in UTF-8).
 TEST(LongReply, HeaderEditLetsAChangedLongFieldGo) {
   LongReplyRun r(Modern_packet());
   r.run.keys().type("<Enter>r<Enter>oh<Down><Enter>");
@@ -197,7 +199,7 @@ TEST(LongReply, HeaderEditLetsAChangedLongFieldGo) {
   r.run.keys().type("New<Enter><Esc><Esc>");
   r.run.start();
   EXPECT_EQ(Read_file(r.work("0.hdr")).substr(71, 25), "New                      ");
-  EXPECT_EQ(Read_file(r.work("0.lhd")), "To: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+  EXPECT_EQ(Read_file(r.work("0.lhd")), "Subject: New\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\nText: UTF-8\r\n");
 }
 
 // The header edit takes a subject and a receiver of 50 characters, as the
@@ -235,9 +237,45 @@ TEST(LongReply, OpenrepBringsTheLongFieldsBack) {
   LongReplyRun r(Modern_packet());
   r.run.keys().type("<Enter>r<Enter><Tab>rep<Enter><Tab>openrep<Enter>");
   r.run.start();
-  EXPECT_EQ(Read_file(r.work("0.txt")), "AL> Hola se\xA4or\r\nTyped\r\n\r\n");
-  EXPECT_EQ(Read_file(r.work("0.lhd")),
-            std::string("Subject: ") + Utf8Subject + "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\n");
+  EXPECT_EQ(Read_file(r.work("0.txt")), "AL> Hola se\xC3\xB1or\r\nTyped\r\n\r\n");
+  EXPECT_EQ(Read_file(r.work("0.lhd")), std::string("Subject: ") + Utf8Subject +
+                                            "\r\nTo: ALEXANDRA LONGNAME-WHITFIELD\r\nUtf8: true\r\nText: UTF-8\r\n");
+}
+
+// A reply in an 8-bit charset taken back from its reply packet goes out
+// again byte for byte, and so does a UTF-8 reply that a store of an earlier
+// version holds in CP437 beside "Utf8: true".
+TEST(LongReply, RepliesInOtherCharsetsGoOutAgainAsTheyWent) {
+  EnvSetting utf8("LC_ALL", "C.UTF-8");
+  PacketBuilder p;
+  p.user("JANE DOE").conference(0, "Main");
+  p.message({.From = "\x88\xA2\xA0\xAD", .Subject = "Cut", .Number = "7", .Text = "\x8F\xE0\xA8\xA2\xA5\xE2"});
+  p.raw_file("HEADERS.DAT", "[80]\r\nX-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD\r\nSubject: \xAC\xA8\xE0\r\n");
+  LongReplyRun r(p);
+  std::string msg, headers;
+  r.run.keys().type("r<Enter>");
+  r.run.keys().call([&] {
+    // Reply 1 as an earlier version stored it.
+    std::string hdr = Read_file(r.work("0.hdr"));
+    hdr[128] = 1;
+    Write_file(r.work("1.hdr"), hdr);
+    Write_file(r.work("1.txt"), "Hola se\xA4or\r\n");
+    Write_file(r.work("1.lhd"), "Utf8: true\r\n");
+    Load_replyindex();
+  });
+  r.run.keys().type("<Tab>rep<Enter>");
+  r.run.keys().call([&] { msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT"); });
+  r.run.keys().type("<Tab>openrep<Enter><Tab>rep<Enter>");
+  r.run.start();
+  ASSERT_EQ(msg.size(), 5u * 128);
+  EXPECT_EQ(msg.substr(256, 20), "\x88> \x8F\xE0\xA8\xA2\xA5\xE2\xE3Typed\xE3\xE3   ");
+  EXPECT_EQ(msg.substr(512, 13), "Hola se\xC3\xB1or\n ");
+  // The earlier store's header holds the stand-ins of the CP866 fields.
+  EXPECT_EQ(headers, Section("80", "To: \x88\xA2\xA0\xAD\r\nSubject: \xAC\xA8\xE0\r\nX-FTN-CHRS: CP866 2\r\n") +
+                         Section("180", "To: ????\r\nSubject: ???\r\nUtf8: true\r\n"));
+  EXPECT_EQ(Rep_faults("TESTBBS", msg, headers), std::vector<std::string>{});
+  EXPECT_EQ(r.packed("TESTBBS.msg"), msg);
+  EXPECT_EQ(r.packed("HEADERS.DAT"), headers);
 }
 
 // A new message takes a subject and a receiver longer than 25 characters
@@ -362,5 +400,58 @@ TEST(RepCheck, NamesEachBrokenRule) {
   for (const auto& c : cases) {
     std::vector<std::string> faults = Rep_faults("TESTBBS", c.msg, c.headers);
     EXPECT_NE(std::find(faults.begin(), faults.end(), c.fault), faults.end()) << c.fault;
+  }
+}
+
+// A reply goes out in the charset of the message it answers, its quote,
+// receiver and subject with every character of it: UTF-8 as UTF-8, CP866
+// and Latin-1 in theirs with the charset named for the BBS. A Latin-1 reply
+// holding "ã", whose byte is the QWK line end, goes out in UTF-8 instead.
+TEST(LongReply, ReplyGoesOutInTheCharsetOfTheMessage) {
+  const struct {
+    const char* Name;
+    std::string From, Section, Text;
+    std::string To, Subject, Quote, Lines;  // as the reply packet holds them
+    std::string Seen;                         // the quote as the editor got it
+  } cases[] = {
+      {"UTF-8", "PAT",
+       "Utf8: true\r\nSubject: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
+       "se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+       "PAT", "Привет", "P> señor €5 “comillas” — Привет\nTyped\n\n", "Utf8: true\r\n",
+       "P> señor €5 “comillas” — Привет\r\n"},
+      {"CP866", "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",
+       "X-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\n"
+       "Subject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n",
+       "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",
+       "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x88\x8F> \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\xE3Typed\xE3\xE3",
+       "X-FTN-CHRS: CP866 2\r\n", "ИП> Привет мир\r\n"},
+      {"Latin-1", "THORUNN",
+       "Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\nSubject: \xD8resund\r\n",
+       "\xD8resund", "\xDE\xF3RUNN \xCDSDAL", "\xD8resund", "\xDE\xCD> \xD8resund\xE3Typed\xE3\xE3",
+       "X-FTN-CHRS: LATIN-1 2\r\n", "ÞÍ> Øresund\r\n"},
+      {"Latin-1 with a", "THORUNN",
+       "Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\nSubject: S\xE3o Paulo\r\n",
+       "\xD8resund", "ÞóRUNN ÍSDAL", "São Paulo", "ÞÍ> Øresund\nTyped\n\n", "Utf8: true\r\n", "ÞÍ> Øresund\r\n"},
+  };
+  EnvSetting utf8("LC_ALL", "C.UTF-8");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PacketBuilder p;
+    p.user("JANE DOE").conference(0, "Main");
+    p.message({.From = c.From, .Subject = "Cut", .Number = "7", .Text = c.Text});
+    p.raw_file("HEADERS.DAT", "[80]\r\n" + c.Section);
+    LongReplyRun r(p);
+    Write_file(r.run.home() + "/ed.sh", "cp \"$1\" seen.txt\nprintf 'Typed\\n' >> \"$1\"\n");
+    r.run.keys().type("r<Enter><Tab>rep<Enter>");
+    r.run.start();
+    EXPECT_EQ(Read_file(r.run.home() + "/seen.txt"), c.Seen);
+    const std::string msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT");
+    ASSERT_EQ(msg.size(), 3u * 128);
+    const std::string text = msg.substr(256);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.Quote);
+    EXPECT_EQ(Field(msg.substr(128), 21), Pad_text(c.To, 25));
+    EXPECT_EQ(Field(msg.substr(128), 71), Pad_text(c.Subject, 25));
+    EXPECT_EQ(headers, Section("80", "To: " + c.To + "\r\nSubject: " + c.Subject + "\r\n" + c.Lines));
+    EXPECT_EQ(Rep_faults("TESTBBS", msg, headers), std::vector<std::string>{});
   }
 }
