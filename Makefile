@@ -49,13 +49,14 @@ deb:
 
 bench:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTREL_BENCH=ON
-	ninja -C build packet_bench open_bench info_file_bench idle_bench reply_bench terminal_bench
+	ninja -C build packet_bench open_bench info_file_bench idle_bench reply_bench terminal_bench mailrun_bench
 	./build/bench/packet_bench
 	./build/bench/open_bench
 	./build/bench/info_file_bench
 	./build/bench/idle_bench
 	./build/bench/reply_bench
 	./build/bench/terminal_bench
+	./build/bench/mailrun_bench
 
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CORPUS="$(CURDIR)/build-fuzz/corpus" ./scripts/fuzz.sh

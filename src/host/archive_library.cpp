@@ -151,6 +151,27 @@ ArchivePtr Open_archive(const std::string& archive_path) {
 
 }  // namespace
 
+bool List_archive(const std::string& archive_path, std::vector<Archive_member>& members) {
+  members.clear();
+  ArchivePtr a(archive_read_new(), archive_read_free);
+  if (!a) return false;
+  // A ZIP's central directory gives every size without reading the data.
+  archive_read_support_format_zip_seekable(a.get());
+  archive_read_support_format_lha(a.get());
+  archive_read_support_format_rar(a.get());
+  archive_read_support_format_rar5(a.get());
+  archive_read_support_format_7zip(a.get());
+  if (archive_read_open_filename(a.get(), archive_path.c_str(), BlockSize) != ARCHIVE_OK) return false;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_EOF) return true;
+    if (status == ARCHIVE_FATAL) return false;
+    if (status < ARCHIVE_WARN || archive_entry_filetype(entry) != AE_IFREG) continue;
+    members.push_back({Entry_name(entry), archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1});
+  }
+}
+
 bool Read_archive_member(const std::string& archive_path, const std::string& name,
                          const std::function<void(std::string_view)>& take) {
   ArchivePtr a = Open_archive(archive_path);

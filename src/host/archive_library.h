@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class LibraryUnpack : uint8_t {
   Unpacked,    // every plain file the archive holds, or as many as could be read
@@ -35,3 +36,11 @@ bool Pack_zip(const std::string& archive);
 // archive cannot be read or holds no such member whole.
 bool Read_archive_member(const std::string& archive, const std::string& name,
                          const std::function<void(std::string_view)>& take);
+
+struct Archive_member {
+  std::string name;  // the last component of its name in the archive
+  int64_t size;      // -1 when the archive does not say
+};
+// The plain files the archive holds, from its directory where it has one:
+// nothing is unpacked. False when the archive cannot be read.
+bool List_archive(const std::string& archive, std::vector<Archive_member>& members);

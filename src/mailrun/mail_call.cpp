@@ -61,9 +61,29 @@ bool Rename_keeping(const std::string& from, const std::string& to) {
 }
 
 
-// Messages in the packet: the headers of its MESSAGES.DAT, walked by their
-// block counts. -1 when the packet cannot be read.
+// Messages in the packet: from the sizes of its conference indexes (NNN.NDX,
+// five bytes a message) where it has them, which costs no unpacking of a
+// large packet; else the headers of its MESSAGES.DAT, walked by their block
+// counts. -1 when the packet cannot be read.
 long Count_messages(const std::string& packet) {
+  std::vector<Archive_member> members;
+  if (!List_archive(packet, members)) return -1;
+  long indexed = 0;
+  bool indexes = false;
+  for (const Archive_member& member : members) {
+    const std::string& name = member.name;
+    std::size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 3 || !Same_name_ignoring_case(name.substr(dot), ".ndx")) continue;
+    if (!std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (member.size < 0) {
+      indexes = false;
+      break;
+    }
+    indexes = true;
+    indexed += static_cast<long>(member.size / 5);
+  }
+  if (indexes) return indexed;
   constexpr std::size_t Block = 128;
   long count = 0;
   uint64_t at = 0, next = Block;  // the first block is the packet's own header

@@ -374,3 +374,21 @@ TEST_F(MailCall, TrustsACertificateOnceAndRefusesAChangedKey) {
     questions.trust = false;
   }
 }
+
+// A packet without conference indexes is counted by its message headers.
+TEST_F(MailCall, CountsTheMessagesOfAPacketWithoutIndexes) {
+  PacketBuilder builder;
+  builder.bbs("My Test BBS", "MYBBS").user("SOME USER").conference(0, "Main");
+  builder.message({.Subject = "One", .Text = "short"});
+  builder.message({.Subject = "Two", .Text = std::string(1000, 'x')});
+  builder.message({.Subject = "Three", .Text = "short"});
+  TempDir work;
+  builder.write(work.path());
+  for (const auto& file : fs::directory_iterator(work.path()))
+    if (file.path().extension() == ".ndx" || file.path().extension() == ".NDX") fs::remove(file.path());
+  ASSERT_EQ(std::system(("cd " + work.path() + " && zip -jq packet.zip ./*").c_str()), 0);
+  Put_mail_on_bbs(bbs, Read_file(work.file("packet.zip")));
+  Bbs_server server(bbs);
+  std::string line = Call_bbses({connection(server)}, "", questions).at(0).line;
+  EXPECT_NE(line.find(" bytes, 3 messages)"), std::string::npos) << line;
+}
