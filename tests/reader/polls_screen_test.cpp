@@ -151,3 +151,18 @@ TEST(PollsScreen, BallotsListedInAnIndexAreNoMessages) {
   EXPECT_EQ(Screen_row(run.snapshot("poll"), 4), " Subject: Do you read your mail offline today");
   EXPECT_NE(Screen_row(run.snapshot("after"), 1).find("msg 3/3 (3/3)"), std::string::npos);
 }
+
+// A poll in UTF-8 shows its letters, its bars lined up under each other.
+TEST(PollsScreen, Utf8Poll) {
+  ReaderRun run(Vote_packet(Test_ballots(), true,
+                            "Utf8 = true\nResults = 1\nPollAnswer0 = S\xC3\xAD\nPollAnswer1 = No s\xC3\xA9\n"
+                            "Subject: \xC2\xBFQu\xC3\xA9 opinas?\n"));
+  run.keys().type("<Enter><Enter>");
+  run.keys().snap("poll");
+  run.start();
+  const VideoMemory& poll = run.snapshot("poll");
+  EXPECT_EQ(Screen_row(poll, 4), " Subject: ¿Qué opinas?");
+  EXPECT_EQ(Screen_row(poll, 5), "¿Qué opinas?");
+  EXPECT_EQ(Screen_row(poll, 7), "  1. Sí" + std::string(34, ' ') + " " + Bar(7) + "     1");
+  EXPECT_EQ(Screen_row(poll, 8), "  2. No sé" + std::string(31, ' ') + " " + Bar(13) + "     2");
+}

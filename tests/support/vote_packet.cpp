@@ -43,7 +43,8 @@ PacketBuilder Vote_packet(const std::vector<TestBallot>& ballots, bool with_poll
   };
   if (with_poll) {
     voting += v_block("Amessyroom", "Do you read your mail off", "0");
-    voting += std::string("[poll:") + TestPollId + "]\nUtf8 = false\n" + poll_keys +
+    // The keys given come first: the first of a key counts.
+    voting += std::string("[poll:") + TestPollId + "]\n" + poll_keys + "Utf8 = false\n" +
               "PollAnswer0 = Yes\nPollAnswer1 = No\nSubject: Do you read your mail offline today\n"
               "WhenWritten:  20251231165716-0500  412c\nSender: Amessyroom\nSenderNetAddr: VERT/TL-QWK\n"
               "Conference: 7\n\n";

@@ -26,7 +26,8 @@ constexpr const char* TestPollId = "<102.general@testbbs>";
 constexpr const char* TestMessageId = "<100.general@testbbs>";
 constexpr const char* TestSecondId = "<101.general@testbbs>";
 
-// The poll's section keys beyond its answers; "MaxVotes = 1\nResults = 1\n" unless given.
+// The poll's section keys before its own (Utf8 false, answers Yes and No,
+// the subject), which they outweigh; "MaxVotes = 1\nResults = 1\n" unless given.
 // `more` goes at the end of VOTING.DAT as it is.
 PacketBuilder Vote_packet(const std::vector<TestBallot>& ballots, bool with_poll = true,
                           const std::string& poll_keys = "MaxVotes = 1\nResults = 1\n", const std::string& more = "");
