@@ -1,8 +1,10 @@
 // The mail run in a real terminal: c in the packet manager calls a BBS's
 // FTP server on 127.0.0.1; the progress window stays up while the BBS
-// packs, and the summary window has the BBS's line.
+// packs, Esc from the keyboard stops the call, and the summary window has
+// the BBS's line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,4 +77,34 @@ TEST(TmuxMailCall, CallShowsItsProgressThenTheSummary) {
   pane.send_keys({"Escape"});
   ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
   for (const std::string& screen : {progress, summary}) EXPECT_EQ(screen.find(bbs.password), std::string::npos);
+}
+
+// Esc from the terminal's keyboard while the BBS packs: the call stops and
+// the summary says so; nothing is left under a packet's name.
+TEST(TmuxMailCall, EscWhileTheBbsPacksCancels) {
+  TempDir home;
+  Prepare_home(home.path());
+  ASSERT_TRUE(Archive_packet(Question_packet(), home.file("PACKET/TMUXBBS.000")));
+  Bbs_server_options bbs;
+  bbs.dir = home.file("bbs");
+  bbs.hold_packing = true;
+  Put_mail_on_bbs(bbs, Mybbs_packet());
+  Bbs_server server(bbs);
+  std::string error;
+  ASSERT_TRUE(Write_connections(home.file("connections.ini"), {{"MYBBS", server.url(), bbs.user, bbs.password}}, error))
+      << error;
+
+  TmuxPane pane(home.path(), "TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30");
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"c"});
+  ASSERT_EQ(pane.wait_for({"Waiting for MYBBS to pack your mail..."}), 0) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"MYBBS: Cancelled"}), 0) << pane.capture();
+  EXPECT_NE(pane.capture().find(" Mail run "), std::string::npos) << pane.capture();
+  for (const auto& entry : std::filesystem::directory_iterator(home.file("download")))
+    EXPECT_EQ(entry.path().filename().string().find(".qwk"), std::string::npos) << entry.path();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_until_gone(" Mail run "), true) << pane.capture();
+  pane.send_keys({"Escape"});
+  ASSERT_EQ(pane.wait_for({"rc=0"}), 0) << pane.capture();
 }
