@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake ninja-build g++ pkg-config libncurses-dev libcdio-dev libarchive-dev libgtest-dev googletest
-  libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3-openssl clang libclang-rt-14-dev tmux procps zip unzip arj lhasa jlha-utils libarchive-tools unrar-free"
+  libbenchmark-dev libcurl4-openssl-dev libssl-dev python3-pyftpdlib python3-openssl clang libclang-rt-14-dev tmux procps zip unzip arj lhasa jlha-utils libarchive-tools unrar-free"
 
 missing=""
 for p in $packages; do

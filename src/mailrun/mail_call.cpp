@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,12 @@ void Bbs_call::Fetch_packet(Call_outcome& outcome, std::string& line) {
   File_descriptor file(::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (file.fd < 0) {
     line += "Cannot write " + part + ": " + std::strerror(errno);
+    return;
+  }
+  // One call at a time adds to the part (the screen's and cron's may meet).
+  if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+    reached_ = false;
+    line += "Another call fetches the packet of " + connection_.id + " now";
     return;
   }
   struct stat st;

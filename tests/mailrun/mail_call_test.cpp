@@ -3,7 +3,10 @@
 // under a packet's name, and each answer of the BBS as the line the user reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -391,4 +394,20 @@ TEST_F(MailCall, CountsTheMessagesOfAPacketWithoutIndexes) {
   Bbs_server server(bbs);
   std::string line = Call_bbses({connection(server)}, "", questions).at(0).line;
   EXPECT_NE(line.find(" bytes, 3 messages)"), std::string::npos) << line;
+}
+
+// Two calls of one BBS at once (the screen's and cron's) never add to one part.
+TEST_F(MailCall, ACallWaitsForNoOtherCallsPart) {
+  std::string packet = Packet_bytes(3);
+  Put_mail_on_bbs(bbs, packet);
+  Write_file(download("MYBBS.qwk.part"), "");
+  int other = ::open(download("MYBBS.qwk.part").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  Bbs_server server(bbs);
+  Call_outcome outcome = Call_bbses({connection(server)}, "", questions).at(0);
+  EXPECT_EQ(outcome.line, "MYBBS: Another call fetches the packet of MYBBS now");
+  EXPECT_FALSE(outcome.reached);
+  EXPECT_EQ(Read_file(download("MYBBS.qwk.part")), "");
+  ::close(other);
 }
