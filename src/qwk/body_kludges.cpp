@@ -47,6 +47,9 @@ bool Take_kludge(std::string_view line, const QwkHeader& header, BodyKludges& kl
     value = value.substr(0, value.find(' '));
     if (name == "@MSGID:") kludges.MessageId = value;
     if (name == "@REPLY:") kludges.Reply = value;
+    if (name == "@VIA:") kludges.Via = value;
+    if (name == "@TZ:") kludges.Zone = value;
+    if (name == "@REPLYTO:") kludges.ReplyTo = value;
     return true;
   }
   struct Field {
@@ -131,5 +134,6 @@ void Load_body_kludges() {
     if (kludges.Lines == 0) continue;
     Add_long_fields(entry.Block, kludges.From, kludges.To, kludges.Subject);
     Add_message_ids(entry.Block, kludges.MessageId, kludges.Reply);
+    Add_route_fields(entry.Block, kludges.Via, kludges.Zone, kludges.ReplyTo);
   }
 }

@@ -15,6 +15,7 @@
 struct BodyKludges {
   std::string From, To, Subject;  // a long field, or empty
   std::string MessageId, Reply;   // @MSGID and @REPLY, up to the first blank
+  std::string Via, Zone, ReplyTo; // @VIA, @TZ and @REPLYTO, up to the first blank
   std::size_t TextStart = 0;      // where the shown text begins in the text
   int32_t Lines = 0;              // the lines before it, blank ones too
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "host/char_width.h"
@@ -63,7 +65,8 @@ bool Key_is(std::string_view key, std::string_view name) {
 
 // The keys a section has given: a key's first line is the one that counts.
 enum Seen : uint16_t {
-  SeenSubject = 1, SeenTo = 2, SeenSender = 4, SeenFrom = 8, SeenUtf8 = 16, SeenChrs = 32, SeenId = 64, SeenReply = 128
+  SeenSubject = 1, SeenTo = 2, SeenSender = 4, SeenFrom = 8, SeenUtf8 = 16, SeenChrs = 32, SeenId = 64, SeenReply = 128,
+  SeenReplyTo = 256
 };
 
 // The field a key line fills, or nullptr when the key is not read or the
@@ -86,6 +89,7 @@ std::string* Take(LongHeader& header, uint16_t& seen, std::string_view key, std:
   if (Key_is(key, "FROM")) return first(SeenFrom) && !(seen & SeenSender) ? field(header.From) : nullptr;
   if (Key_is(key, "MESSAGE-ID")) return first(SeenId) ? field(header.MessageId) : nullptr;
   if (Key_is(key, "IN-REPLY-TO")) return first(SeenReply) ? field(header.InReplyTo) : nullptr;
+  if (Key_is(key, "REPLY-TO")) return first(SeenReplyTo) ? field(header.ReplyTo) : nullptr;
   if (Key_is(key, "UTF8") && first(SeenUtf8)) header.Utf8 = Yes(value) ? 1 : 0;
   else if ((Key_is(key, "X-FTN-CHRS") || Key_is(key, "CHRS")) && first(SeenChrs))
     header.Chrs = Upper(value.substr(0, value.find(' ')));
@@ -197,6 +201,32 @@ void Add_message_ids(int32_t block, const std::string& message_id, const std::st
     MessageIdBlocks.emplace(header.MessageId, block);
   }
   if (header.InReplyTo.empty()) header.InReplyTo = in_reply_to.substr(0, MaxFieldBytes);
+}
+
+void Add_route_fields(int32_t block, const std::string& via, const std::string& zone, const std::string& reply_to) {
+  if (via.empty() && zone.empty() && reply_to.empty()) return;
+  LongHeader& header = LongHeaders[block];
+  if (header.Via.empty()) header.Via = via.substr(0, MaxFieldBytes);
+  if (header.Zone.empty()) header.Zone = zone.substr(0, MaxFieldBytes);
+  if (header.ReplyTo.empty()) header.ReplyTo = reply_to.substr(0, MaxFieldBytes);
+}
+
+std::string Zone_offset_text(const std::string& zone) {
+  if (zone.empty() || zone.size() > 4 || zone.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return "";
+  const unsigned code = static_cast<unsigned>(std::stoul(zone, nullptr, 16));
+  if (code == 0) return "";  // no zone
+  // Small values are signed minutes; others say east or west (a US zone is
+  // west) in their high bits, summer time adding an hour.
+  int minutes = static_cast<int16_t>(code);
+  if (minutes < -1000 || minutes > 1000) {
+    minutes = static_cast<int>(code & 0xFFF);
+    if (code & 0x6000) minutes = -minutes;
+    else if (!(code & 0x1000)) return "";
+    if (code & 0x8000) minutes += 60;
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "%c%02d%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60, std::abs(minutes) % 60);
+  return text;
 }
 
 void Add_long_fields(int32_t block, const std::string& from, const std::string& to, const std::string& subject) {

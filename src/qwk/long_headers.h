@@ -24,6 +24,9 @@ struct LongHeader {
   std::string Chrs;               // the FidoNet charset (X-FTN-CHRS, CHRS), upper case, first word
   std::string MessageId;          // Message-ID, as written: "<...@host>"
   std::string InReplyTo;          // the Message-ID of the message it answers
+  std::string ReplyTo;            // where replies go (Reply-To, or an @REPLYTO line)
+  std::string Via;                // the QWK network route it came by (@VIA)
+  std::string Zone;               // the author's time zone, the BBS's code in hexadecimal (@TZ)
 };
 
 // By header block number in messages.dat (blocks count from 1).
@@ -82,6 +85,14 @@ int32_t Block_of_message_id(const std::string& id);
 // Gives the message at block the ids it has no others for; an empty id
 // gives nothing.
 void Add_message_ids(int32_t block, const std::string& message_id, const std::string& in_reply_to);
+
+// Gives the message at block the route fields of its kludge lines that
+// it has none for: @VIA, @TZ, @REPLYTO; empty values give nothing.
+void Add_route_fields(int32_t block, const std::string& via, const std::string& zone, const std::string& reply_to);
+
+// "-0800": the offset from UTC of the BBS's zone code ("41e0"); empty for
+// a code that names no zone.
+std::string Zone_offset_text(const std::string& zone);
 
 // Gives the message at block the long fields it has none for (from the
 // kludge lines of its text); empty values give nothing.

@@ -403,6 +403,10 @@ void Fill_header_fields(const QwkHeader& header, int32_t block) {
   view.OwnSubject = Long_subject_chars(block);
   view.OwnFrom = Long_from_chars(block);
   view.OwnTo = Long_to_chars(block);
+  const LongHeader* long_header = Long_header(block);
+  view.Zone = long_header ? Zone_offset_text(long_header->Zone) : "";
+  view.Via = long_header ? long_header->Via : "";
+  view.ReplyTo = long_header ? long_header->ReplyTo : "";
 
   // Message numbers above 32767 stored as negative 16-bit values.
   std::string reference = Qwk_number_text(header.Reference, sizeof header.Reference);

@@ -145,8 +145,10 @@ void Draw_header() {
 
   // A long area name is cut so the fields after it stay on the row.
   const std::string conference = " (" + std::to_string(view.Header.Conference) + ") ";
-  const std::string rest = "  #" + view.Number.str() + "   " + view.Date.str() + "  " + view.Time.str() + "   (" +
-                           view.Reference.str() + ")  " + Status_text(view.Header.Status) +
+  // The time in the author's zone, where an @TZ line names it.
+  const std::string zone = view.Zone.empty() ? "" : " " + view.Zone;
+  const std::string rest = "  #" + view.Number.str() + "   " + view.Date.str() + "  " + view.Time.str() + zone +
+                           "   (" + view.Reference.str() + ")  " + Status_text(view.Header.Status) +
                            (view.VoteScore.empty() ? "" : "  " + view.VoteScore.str());
   const int area_room = LastColumn - 1 - static_cast<int>(conference.size() + rest.size());
   Goto_xy(1, 2);
@@ -173,7 +175,9 @@ void Draw_header() {
     }
   }
   Goto_xy(1, 3);
-  Header_write_own(" " + from + " => " + to, {&view.OwnFrom, &view.OwnTo});
+  // The network route after the names, as far as the row has room.
+  const std::string via = view.Via.empty() ? "" : "  via " + view.Via;
+  Header_write_own(" " + from + " => " + to + via, {&view.OwnFrom, &view.OwnTo});
   Fill_to(LastColumn);
   if (read_shown) {
     Goto_xy(60, 3);

@@ -36,6 +36,9 @@ struct MessageViewData {
   // The long fields in their own characters, for a message in another
   // charset than CP437 (Line_in_own_chars); empty otherwise.
   MessageChars OwnSubject, OwnFrom, OwnTo;
+  std::string Zone;     // the author's offset from UTC ("-0800"), from its @TZ line; or empty
+  std::string Via;      // the QWK network route it came by, from its @VIA line; or empty
+  std::string ReplyTo;  // where a reply goes (Reply-To, @REPLYTO); or empty
   uint16_t PositionInArea;  // 1-based
   uint16_t AreaCount;
   Text<24> VoteScore;       // "+116 -1": the up and down votes on the message, empty for none

@@ -152,8 +152,11 @@ void Start_fields(int isReply) {
     std::string long_from = Name_as_shown(Long_from(block, receiver));
     if (long_from != receiver) receiver = Reader.ConversionNeeded ? Name_as_shown(Fix_scand_chars(long_from)) : long_from;
   }
+  // Mail that names where replies go is answered there.
+  const bool reply_to = isReply && !view.ReplyTo.empty();
+  if (reply_to) receiver = view.ReplyTo;
   Start_field(Compose.ComposeReceiver, Compose.ComposeLongReceiver, Compose.ComposeOwnReceiver, receiver,
-              isReply ? view.OwnFrom : MessageChars{});
+              isReply && !reply_to ? view.OwnFrom : MessageChars{});
   Compose.ComposePasteFile = "";
   Compose.ComposeIsReply = Compose.ComposeQuote = isReply ? 1 : 0;
   Compose.ComposePublic = (view.Header.Status == '*' || view.Header.Status == '+') ? 0 : 1;

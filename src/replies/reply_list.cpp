@@ -147,6 +147,7 @@ bool Load_replyview(int n) {
   view.ShownFrom = view.From.str();
   view.ShownTo = view.To.str();
   view.OwnSubject = view.OwnFrom = view.OwnTo = MessageChars{};
+  view.Zone.clear(), view.Via.clear(), view.ReplyTo.clear();
   std::string reference = Qwk_field_text(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
   view.VoteScore = "";

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "qwk/long_headers.h"
 #include "reader/reader_state.h"
+#include "ui/screen.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 
@@ -116,4 +118,35 @@ TEST(BodyKludges, MessageIdLinesThreadTheMessages) {
   EXPECT_EQ(Screen_row(run.snapshot("follower"), 4), " Subject: Modem prices");
   EXPECT_EQ(Screen_row(run.snapshot("follower"), 5), "answer");
   EXPECT_EQ(Screen_row(run.snapshot("original"), 4), " Subject: Modems");
+}
+
+// @TZ gives the written time its zone, @VIA shows the route after the
+// names, and a reply to mail with @REPLYTO goes to that address.
+TEST(BodyKludges, ZoneRouteAndReplyAddressAreUsed) {
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.From = "BOB", .To = "JOHN SMITH", .Subject = "Lunch",
+             .Text = "@VIA: VERT/EOTLBBS\n@TZ: 41e0\n@REPLYTO: bob@example.org\nHello\n"});
+  ReaderRun run(p);
+  run.keys().snap("shown");
+  run.keys().type("r");
+  run.keys().snap("dialog");
+  run.keys().type("<Esc>");
+  run.start();
+  const VideoMemory& shown = run.snapshot("shown");
+  EXPECT_NE(Screen_row(shown, 2).find("  12:00 -0800   ("), std::string::npos) << Screen_row(shown, 2);
+  EXPECT_EQ(Screen_row(shown, 3), " BOB => JOHN SMITH  via VERT/EOTLBBS");
+  EXPECT_EQ(Screen_row(shown, 5), "Hello");
+  EXPECT_NE(Screen_row(run.snapshot("dialog"), DialogTop + 8).find("Receiver       [ bob@example.org           ]"),
+            std::string::npos);
+}
+
+// The zone codes of @TZ: signed minutes, or east, west (US zones are west)
+// and summer time in the high bits.
+TEST(BodyKludges, ZoneCodesAsOffsets) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"41e0", "-0800"}, {"412c", "-0500"}, {"c1e0", "-0700"}, {"103c", "+0100"}, {"1000", "+0000"},
+      {"fe20", "-0800"}, {"0", ""},         {"zz", ""},        {"12345", ""},
+  };
+  for (const auto& [code, offset] : cases) EXPECT_EQ(Zone_offset_text(code), offset) << code;
 }
