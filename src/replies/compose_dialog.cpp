@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/cp437.h"
 #include "host/dos_files.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
@@ -54,6 +55,21 @@ void Clear_after_bracket(int row) {
   Write_at(BracketEnd + 1, row, Blanks(FieldColumn + LongFieldWidth - BracketEnd - 1));
 }
 
+// A subject or receiver in its bracket: in the message's own characters
+// while the field holds them (`own`, UTF-8), else as its CP437 glyphs.
+void Write_field(int row, const std::string& field, const std::string& own) {
+  Goto_xy(FieldColumn, row);
+  const std::u32string chars = own.empty() ? std::u32string() : Text_in_chars(own, TextCharset::Utf8).Chars;
+  if (chars.size() < field.size()) {
+    Write_glyphs(field);
+    return;
+  }
+  std::u32string shown = chars.substr(0, field.size());
+  for (char32_t& c : shown)
+    if (c < 0x20) c = Cp437Glyphs[c];
+  Write_chars(shown);
+}
+
 void Draw_item(int item, bool selected, int isReply) {
   Set_colour(selected ? Config.WindowHighlight : Config.WindowFg);
   int row = Item_row(item);
@@ -67,12 +83,12 @@ void Draw_item(int item, bool selected, int isReply) {
       break;
     case 2:
       Write_at(7, row, "Subject        [                           ]");
-      Write_at(24, row, Compose.ComposeSubject.str());
+      Write_field(row, Compose.ComposeSubject.str(), Compose.ComposeOwnSubject);
       Clear_after_bracket(row);
       break;
     case 3:
       Write_at(7, row, "Receiver       [                           ]");
-      Write_at(24, row, Compose.ComposeReceiver.str());
+      Write_field(row, Compose.ComposeReceiver.str(), Compose.ComposeOwnReceiver);
       Clear_after_bracket(row);
       break;
     case 4:

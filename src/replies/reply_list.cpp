@@ -77,7 +77,18 @@ void Draw_rows(int cursor, int top, int rows, const std::vector<AreaChange>& cha
                            ? List_line(ReplyIndex[static_cast<std::size_t>(entry)])
                        : entry >= ReplyCount && change < changes.size() ? List_line(changes[change])
                                                                         : std::string(LineWidth, ' ');
-    Write_at(4, DialogTop + i + 2, line);
+    Goto_xy(4, DialogTop + i + 2);
+    // A reply in another charset shows its receiver and subject in their own characters.
+    const ReplyLongFields fields = entry < ReplyCount && entry < static_cast<int>(ReplyIndex.size())
+                                       ? Load_reply_long_fields(ReplyIndex[static_cast<std::size_t>(entry)].Number)
+                                       : ReplyLongFields{};
+    if (!fields.TextUtf8) {
+      Write_glyphs(line);
+      continue;
+    }
+    const MessageChars to = Field_in_chars(fields.To, TextCharset::Utf8);
+    const MessageChars subject = Field_in_chars(fields.Subject, TextCharset::Utf8);
+    Write_chars(Line_in_own_chars(line, {&to, &subject}));
   }
 }
 

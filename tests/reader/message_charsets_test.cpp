@@ -8,6 +8,7 @@
 
 #include "support/headless_run.h"
 #include "support/reader_run.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -89,15 +90,19 @@ TEST(MessageCharsets, HeaderFieldsShowTheirOwnCharacters) {
     const char* Row3;
     const char* Row4;
     const char* List;  // the message list's line, from its From
+    const char* Dialog;  // the reply's subject and receiver in their brackets
   } cases[] = {
       {"X-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\nSubject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n",
-       " Иван Петров => ALL", " Subject: Привет мир", "Иван Петров => ALL            S: Привет мир"},
+       " Иван Петров => ALL", " Subject: Привет мир", "Иван Петров => ALL            S: Привет мир",
+       "[ Привет мир                ]|[ Иван Петров               ]"},
       {"Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\n"
        "Subject: S\xE3o Paulo, \xD8resund, \xDE\xF3r\r\n",
-       " ÞóRUNN ÍSDAL => ALL", " Subject: São Paulo, Øresund, Þór", "ÞóRUNN ÍSDAL => ALL           S: São Paulo, Øresund,"},
+       " ÞóRUNN ÍSDAL => ALL", " Subject: São Paulo, Øresund, Þór", "ÞóRUNN ÍSDAL => ALL           S: São Paulo, Øresund,",
+       "[ São Paulo, Øresund, Þór   ]|[ ÞóRUNN ÍSDAL              ]"},
       {"Utf8: true\r\nSubject: se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 "
        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
-       " PAT => ALL", " Subject: señor €5 “comillas” — Привет", "PAT => ALL                    S: señor €5 “comillas”"},
+       " PAT => ALL", " Subject: señor €5 “comillas” — Привет", "PAT => ALL                    S: señor €5 “comillas”",
+       "[ señor €5 “comillas” — При ]|[ PAT                       ]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Row4);
@@ -109,9 +114,17 @@ TEST(MessageCharsets, HeaderFieldsShowTheirOwnCharacters) {
     run.keys().snap("message");
     run.keys().type("l");
     run.keys().snap("list");
+    run.keys().type("<Esc>r");
+    run.keys().snap("dialog");
     run.keys().type("<Esc>");
     run.start();
     EXPECT_EQ(Screen_row(run.snapshot("message"), 3), c.Row3);
+    const std::string dialog = std::string(c.Dialog);
+    const std::size_t bar = dialog.find('|');
+    EXPECT_NE(Screen_row(run.snapshot("dialog"), DialogTop + 7).find(dialog.substr(0, bar)), std::string::npos)
+        << Screen_row(run.snapshot("dialog"), DialogTop + 7);
+    EXPECT_NE(Screen_row(run.snapshot("dialog"), DialogTop + 8).find(dialog.substr(bar + 1)), std::string::npos)
+        << Screen_row(run.snapshot("dialog"), DialogTop + 8);
     EXPECT_EQ(Screen_row(run.snapshot("message"), 4), c.Row4);
     const std::string list = Screen_row(run.snapshot("list"), 7);
     EXPECT_NE(list.find(c.List), std::string::npos) << list;

@@ -413,25 +413,30 @@ TEST(LongReply, ReplyGoesOutInTheCharsetOfTheMessage) {
     std::string From, Section, Text;
     std::string To, Subject, Quote, Lines;  // as the reply packet holds them
     std::string Seen;                         // the quote as the editor got it
+    std::string ListTo;                       // the start of the reply list's row
   } cases[] = {
       {"UTF-8", "PAT",
        "Utf8: true\r\nSubject: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
        "se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
        "PAT", "Привет", "P> señor €5 “comillas” — Привет\nTyped\n\n", "Utf8: true\r\n",
-       "P> señor €5 “comillas” — Привет\r\n"},
+       "P> señor €5 “comillas” — Привет\r\n",
+       "PAT                        Привет"},
       {"CP866", "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",
        "X-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\n"
        "Subject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n",
        "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",
        "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x88\x8F> \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\xE3Typed\xE3\xE3",
-       "X-FTN-CHRS: CP866 2\r\n", "ИП> Привет мир\r\n"},
+       "X-FTN-CHRS: CP866 2\r\n", "ИП> Привет мир\r\n",
+       "Иван Петров                Привет мир"},
       {"Latin-1", "THORUNN",
        "Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\nSubject: \xD8resund\r\n",
        "\xD8resund", "\xDE\xF3RUNN \xCDSDAL", "\xD8resund", "\xDE\xCD> \xD8resund\xE3Typed\xE3\xE3",
-       "X-FTN-CHRS: LATIN-1 2\r\n", "ÞÍ> Øresund\r\n"},
+       "X-FTN-CHRS: LATIN-1 2\r\n", "ÞÍ> Øresund\r\n",
+       "ÞóRUNN ÍSDAL               Øresund"},
       {"Latin-1 with a", "THORUNN",
        "Utf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\nSender: \xDE\xF3runn \xCDsdal\r\nSubject: S\xE3o Paulo\r\n",
-       "\xD8resund", "ÞóRUNN ÍSDAL", "São Paulo", "ÞÍ> Øresund\nTyped\n\n", "Utf8: true\r\n", "ÞÍ> Øresund\r\n"},
+       "\xD8resund", "ÞóRUNN ÍSDAL", "São Paulo", "ÞÍ> Øresund\nTyped\n\n", "Utf8: true\r\n", "ÞÍ> Øresund\r\n",
+       "ÞóRUNN ÍSDAL               São Paulo"},
   };
   EnvSetting utf8("LC_ALL", "C.UTF-8");
   for (const auto& c : cases) {
@@ -442,9 +447,14 @@ TEST(LongReply, ReplyGoesOutInTheCharsetOfTheMessage) {
     p.raw_file("HEADERS.DAT", "[80]\r\n" + c.Section);
     LongReplyRun r(p);
     Write_file(r.run.home() + "/ed.sh", "cp \"$1\" seen.txt\nprintf 'Typed\\n' >> \"$1\"\n");
-    r.run.keys().type("r<Enter><Tab>rep<Enter>");
+    r.run.keys().type("r<Enter>o");
+    r.run.keys().snap("replies");
+    r.run.keys().type("<Esc><Tab>rep<Enter>");
     r.run.start();
     EXPECT_EQ(Read_file(r.run.home() + "/seen.txt"), c.Seen);
+    // The reply list shows the receiver and the subject in their own characters.
+    const std::string row = Screen_row(r.run.snapshot("replies"), DialogTop + 2);
+    EXPECT_NE(row.find(c.ListTo), std::string::npos) << row;
     const std::string msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT");
     ASSERT_EQ(msg.size(), 3u * 128);
     const std::string text = msg.substr(256);
