@@ -130,13 +130,15 @@ class Bbs_call {
   Bbs_call(const Connection& connection, Call_questions& questions) : connection_(connection), questions_(questions) {}
 
   Call_outcome Run();
+  // Esc gave up the call: the BBSes after this one are not called.
+  bool cancelled() const { return cancelled_; }
 
  private:
   std::string Prefix() const { return connection_.id + ": "; }
   std::string Url_of(const std::string& file) const;
   Transfer_result Transfer(Transfer_request request);
   std::string Failure_line(const Transfer_result& result, const std::string& what) const;
-  bool Send_reply(Call_outcome& outcome, std::string& line);
+  bool Send_reply(std::string& line);
   void Fetch_packet(Call_outcome& outcome, std::string& line);
   bool Http() const { return url_.scheme == "http" || url_.scheme == "https"; }
   Transfer_request Request(Transfer_kind kind, const std::string& file, Call_phase phase) const;
@@ -145,12 +147,10 @@ class Bbs_call {
   Call_questions& questions_;
   Connection_url url_;
   Bbs_link link_;
-  std::string password_, netrc_, pin_, refused_key_;
+  std::string password_, netrc_, pin_;
   bool reached_ = false;
-  bool stop_ = false;
-
- public:
-  bool cancelled = false;
+  bool cancelled_ = false;
+  bool login_refused_ = false;
 };
 
 std::string Bbs_call::Url_of(const std::string& file) const {
@@ -181,6 +181,8 @@ Transfer_request Bbs_call::Request(Transfer_kind kind, const std::string& file, 
 Transfer_result Bbs_call::Transfer(Transfer_request request) {
   request.pinned_key = pin_;
   Transfer_result result = link_.run(request, questions_);
+  if (result.failure == Transfer_failure::Cancelled) cancelled_ = true;
+  if (result.failure == Transfer_failure::Login) login_refused_ = true;
   if (result.failure == Transfer_failure::Unverified && !result.server_key.empty() && pin_.empty()) {
     if (!questions_.Trust_certificate(url_.host, Key_fingerprint(result.server_key))) return result;
     std::string error;
@@ -193,6 +195,8 @@ Transfer_result Bbs_call::Transfer(Transfer_request request) {
     request.pinned_key = pin_;
     if (request.kind == Transfer_kind::Upload) ::lseek(request.fd, 0, SEEK_SET);
     result = link_.run(request, questions_);
+    if (result.failure == Transfer_failure::Cancelled) cancelled_ = true;
+    if (result.failure == Transfer_failure::Login) login_refused_ = true;
   }
   return result;
 }
@@ -201,7 +205,7 @@ std::string Bbs_call::Failure_line(const Transfer_result& result, const std::str
   const std::string& host = url_.host;
   switch (result.failure) {
     case Transfer_failure::None: return "";
-    case Transfer_failure::Cancelled: return "Cancelled";  // the caller stops the call
+    case Transfer_failure::Cancelled: return "Cancelled";
     case Transfer_failure::Unresolved: return "The host name " + host + " is not known";
     case Transfer_failure::Refused: return host + " refused the connection";
     case Transfer_failure::Timed_out: return host + " did not answer in time";
@@ -224,8 +228,7 @@ std::string Bbs_call::Failure_line(const Transfer_result& result, const std::str
 }
 
 // False when the call cannot go on (the BBS was not reached).
-bool Bbs_call::Send_reply(Call_outcome& outcome, std::string& line) {
-  (void)outcome;
+bool Bbs_call::Send_reply(std::string& line) {
   std::string upload_dir = Config.UploadDir.str();
   std::vector<DirEntry> replies = Find_files(upload_dir, connection_.id + ".REP", FindKind::Files);
   if (replies.empty()) return true;
@@ -251,7 +254,6 @@ bool Bbs_call::Send_reply(Call_outcome& outcome, std::string& line) {
   }
   if (result.failure != Transfer_failure::None) {
     line += Failure_line(result, "while sending " + reply.Name);
-    stop_ = true;
     return false;
   }
   reached_ = true;
@@ -412,12 +414,11 @@ Call_outcome Bbs_call::Run() {
   pin_ = Known_key(Known_bbs_path(), url_.host);
 
   std::string line;
-  if (Send_reply(outcome, line)) Fetch_packet(outcome, line);
+  if (Send_reply(line)) Fetch_packet(outcome, line);
   // A wrong password typed in this run is asked again at the next call.
-  if (line.find("Login incorrect") != std::string::npos) Typed_passwords().erase(connection_.id);
+  if (login_refused_) Typed_passwords().erase(connection_.id);
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "; ") == 0) line.resize(line.size() - 2);
-  cancelled = line.size() >= 9 && line.compare(line.size() - 9, 9, "Cancelled") == 0;
-  outcome.reached = reached_ && line.find("Login incorrect") == std::string::npos;
+  outcome.reached = reached_ && !login_refused_;
   outcome.line = Prefix() + line;
   return outcome;
 }
@@ -431,8 +432,7 @@ std::vector<Call_outcome> Call_bbses(const std::vector<Connection>& list, const 
     if (!only_id.empty() && !Same_name_ignoring_case(connection.id, only_id)) continue;
     Bbs_call call(connection, questions);
     outcomes.push_back(call.Run());
-    // Esc gives up the whole call, not only this BBS.
-    if (call.cancelled) break;
+    if (call.cancelled()) break;
   }
   return outcomes;
 }

@@ -411,3 +411,15 @@ TEST_F(MailCall, ACallWaitsForNoOtherCallsPart) {
   EXPECT_EQ(Read_file(download("MYBBS.qwk.part")), "");
   ::close(other);
 }
+
+TEST_F(MailCall, AWrongTypedPasswordIsAskedAgain) {
+  bbs.id = "RETYPE";
+  Bbs_server server(bbs);
+  Connection without = connection(server);
+  without.password = "";
+  questions.password = "typo";
+  EXPECT_EQ(Call_bbses({without}, "", questions).at(0).line, "RETYPE: Login incorrect for SomeUser on 127.0.0.1");
+  questions.password = "secret";
+  EXPECT_EQ(Call_bbses({without}, "", questions).at(0).line, "RETYPE: No new mail");
+  EXPECT_EQ(questions.password_asked, 2);
+}
