@@ -291,7 +291,7 @@ void Bbs_call::Fetch_packet(Call_outcome& outcome, std::string& line) {
     // The BBS packs at SIZE, and may take minutes to.
     Transfer_result sized = Transfer(Request(Transfer_kind::Size, packet, Call_phase::Waiting_for_packet));
     if (sized.failure != Transfer_failure::None) {
-      if (sized.failure == Transfer_failure::Not_found || sized.failure == Transfer_failure::Busy) reached_ = true;
+      reached_ = sized.failure == Transfer_failure::Not_found || sized.failure == Transfer_failure::Busy;
       line += Failure_line(sized, "while " + connection_.id + " packed");
       return;
     }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,4 +149,23 @@ TEST_F(CallFromCron, NeedsTheSettingsOfAFirstStart) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "zantrel: no zantrel.cnf in " + empty.path() + ": start zantrel once to set it up\n");
   EXPECT_FALSE(fs::exists(empty.file("zantrel.cnf")));
+}
+
+// Stopped while the BBS packs: the call ends as Esc ends it, nothing left behind.
+TEST_F(CallFromCron, SigtermCancelsTheCallCleanly) {
+  bbs.hold_packing = true;
+  Put_mail_on_bbs(bbs, Packet_bytes());
+  Write_file(home.file("upload/MYBBS.REP"), "reply");
+  Bbs_server server(bbs);
+  Connections({{"MYBBS", server.url(), bbs.user, bbs.password}});
+  Call_child child(home.path(), {"--call"});
+  server.wait_for_packing();
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  Call_run run = child.finish();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("MYBBS: Sent MYBBS.REP (5 bytes); Cancelled\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_empty(home.file("download")));
+  EXPECT_TRUE(fs::is_empty(home.file("PACKET")) ||
+              std::none_of(fs::directory_iterator(home.file("PACKET")), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) { return e.is_regular_file(); }));
 }
