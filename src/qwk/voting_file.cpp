@@ -184,6 +184,32 @@ const std::string& Voter_name() {
   return VoterName;
 }
 
+namespace {
+
+// The key of a message by its conference and its number on the BBS.
+uint64_t Conference_and_number(uint16_t conference, int32_t number) {
+  return (uint64_t{conference} << 32) | static_cast<uint32_t>(number);
+}
+
+// Gives each ballot of by_number the Message-ID of the message its header
+// names, where the packet holds that message and it has one.
+void Name_targets_by_number(const std::vector<std::pair<std::size_t, uint64_t>>& by_number) {
+  MessagesFile messages("messages.dat");
+  if (!messages.is_open()) return;
+  std::unordered_map<uint64_t, int32_t> blocks;
+  for (const MessageIndexEntry& e : Packet.MessageIndex) {
+    QwkHeader header;
+    if (!Read_message_header(messages, e.Block, header)) continue;
+    blocks.emplace(Conference_and_number(e.Conference, Qwk_number(header.Number, sizeof header.Number)), e.Block);
+  }
+  for (const auto& [ballot, key] : by_number) {
+    auto found = blocks.find(key);
+    if (found != blocks.end()) PacketBallots[ballot].InReplyTo = Message_id(found->second);
+  }
+}
+
+}  // namespace
+
 void Load_voting_file() {
   Free_voting_file();
   VoterName = Alias_of_toreader();
@@ -197,6 +223,9 @@ void Load_voting_file() {
   std::vector<MessageIndexEntry> polls;
   // A ballot or closure is no message, even where a .ndx file lists its header.
   std::unordered_set<int32_t> not_messages;
+  // Ballots that do not name their target by Message-ID: their header's
+  // conference and reference number name it instead.
+  std::vector<std::pair<std::size_t, uint64_t>> by_number;
   {
     MessagesFile messages("messages.dat");
     for (VotingSection& s : Parse_voting_file(*file)) {
@@ -205,6 +234,9 @@ void Load_voting_file() {
                             header.Status == 'V';
       if (s.Kind != VotingKind::Poll) {
         if (v_header) not_messages.insert(s.Block);
+        const int32_t reference = v_header ? Qwk_number(header.Reference, sizeof header.Reference) : 0;
+        if (s.InReplyTo.empty() && reference > 0)
+          by_number.emplace_back(PacketBallots.size(), Conference_and_number(header.Conference, reference));
         PacketBallots.push_back(std::move(s));
         continue;
       }
@@ -250,4 +282,5 @@ void Load_voting_file() {
     Add_message_ids(block, s.Id, s.InReplyTo);
   }
   Packet.MessageCount = static_cast<uint16_t>(index.size());
+  if (!by_number.empty()) Name_targets_by_number(by_number);
 }

@@ -166,3 +166,15 @@ TEST(PollsScreen, Utf8Poll) {
   EXPECT_EQ(Screen_row(poll, 7), "  1. Sí" + std::string(34, ' ') + " " + Bar(7) + "     1");
   EXPECT_EQ(Screen_row(poll, 8), "  2. No sé" + std::string(31, ' ') + " " + Bar(13) + "     2");
 }
+
+// A ballot that names no Message-ID still counts on the message its header
+// names by conference and number.
+TEST(PollsScreen, BallotWithoutInReplyToCountsOnTheMessageItsHeaderNames) {
+  std::vector<TestBallot> ballots = {{"<301.general@testbbs>", "", "UpVote = true", "ANN"},
+                                     {"<302.general@testbbs>", "", "DownVote = true", "BOB"},
+                                     {"<303.general@testbbs>", TestMessageId, "UpVote = true", "CAL"}};
+  ReaderRun run(Vote_packet(ballots));
+  run.keys().snap("message");
+  run.start();
+  EXPECT_EQ(Screen_row(run.snapshot("message"), 2), " (7) General  #100   02.01.99  12:00   ()  (unread)  +2 -1");
+}
