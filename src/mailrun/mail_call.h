@@ -32,7 +32,7 @@ struct Call_questions {
 struct Call_outcome {
   std::string id;
   bool reached = false;              // for --call's exit code
-  std::string line;                  // the summary line for this BBS, as the user reads it
+  std::string line;                  // the summary line for this BBS, as the user reads it: "<ID>: ..."
   std::vector<std::string> fetched;  // packet files now in DownloadDir
 };
 

@@ -124,6 +124,15 @@ TEST_F(MailCall, SendsTheReplyThenFetchesThePacket) {
     EXPECT_EQ(Read_file(fresh.file("upload/sent/" + sent[0])), "reply bytes");
     // The BBS lets go of a packet it delivered whole.
     EXPECT_FALSE(fs::exists(bbs.dir + "/root/MYBBS.qwk"));
+    if (!http) {
+      // One login for the whole call: a BBS may take one session of a user at a time.
+      std::string log = Read_file(bbs.dir + "/server.log");
+      std::size_t sessions = 0;
+      for (std::size_t at = log.find("FTP session opened"); at != std::string::npos;
+           at = log.find("FTP session opened", at + 1))
+        ++sessions;
+      EXPECT_EQ(sessions, 1u) << log;
+    }
   }
 }
 
