@@ -55,7 +55,8 @@ struct Parsed_file {
 };
 
 bool Parse(const std::string& text, Parsed_file& file, std::string& error) {
-  std::size_t at = 0;
+  // An editor's byte order mark is no part of the first line.
+  std::size_t at = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   int number = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);

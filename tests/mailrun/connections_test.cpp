@@ -48,6 +48,16 @@ TEST(Connections, ReadsSectionsInFileOrder) {
   EXPECT_EQ(list[1].password, "");
 }
 
+TEST(Connections, ReadsAFileWithAByteOrderMark) {
+  TempDir dir;
+  Write_file(dir.file("connections.ini"), "\xEF\xBB\xBF[MYBBS]\nurl = ftp://h/\n");
+  std::vector<Connection> list;
+  std::string error;
+  ASSERT_TRUE(Read_connections(dir.file("connections.ini"), list, error)) << error;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, "MYBBS");
+}
+
 TEST(Connections, MissingFileIsAnEmptyList) {
   TempDir dir;
   std::vector<Connection> list{{"X", "ftp://x/", "u", ""}};
