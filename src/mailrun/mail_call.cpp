@@ -220,6 +220,8 @@ std::string Bbs_call::Failure_line(const Transfer_result& result, const std::str
     case Transfer_failure::Key_changed:
       return host + " shows another key than the one trusted: " + Key_fingerprint(result.server_key) +
              ", trusted " + Key_fingerprint(pin_) + ": refused";
+    case Transfer_failure::No_tls:
+      return host + " offers no TLS: the password is not sent in the clear";
     case Transfer_failure::Broken: return "The connection to " + host + " broke off " + what;
     case Transfer_failure::Local_file: return "Cannot write " + what + ": " + result.detail;
     case Transfer_failure::Other: return host + ": " + result.detail;

@@ -213,6 +213,7 @@ Transfer_failure Failure_of(CURLcode code, long answer, const Transfer_request& 
     case CURLE_LOGIN_DENIED: return Transfer_failure::Login;
     case CURLE_PEER_FAILED_VERIFICATION: return Transfer_failure::Unverified;
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return Transfer_failure::Key_changed;
+    case CURLE_USE_SSL_FAILED: return Transfer_failure::No_tls;
     case CURLE_WRITE_ERROR:
     case CURLE_READ_ERROR:
     case CURLE_ABORTED_BY_CALLBACK: return Transfer_failure::Local_file;

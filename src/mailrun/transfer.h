@@ -42,6 +42,7 @@ enum class Transfer_failure {
   Upload_refused, // 553 / 409
   Unverified,     // a certificate the system's store does not vouch for
   Key_changed,    // a certificate whose key is not the one pinned
+  No_tls,         // an ftpes:// server that refuses AUTH TLS
   Broken,         // the connection went in the middle
   Local_file,     // the file here could not be written or read
   Other,

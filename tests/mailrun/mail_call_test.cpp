@@ -225,6 +225,16 @@ TEST_F(MailCall, NamesAHostThatCannotBeReached) {
   for (const Call_outcome& outcome : outcomes) EXPECT_FALSE(outcome.reached);
 }
 
+TEST_F(MailCall, SendsNoPasswordToAServerWithoutTls) {
+  Bbs_server server(bbs);
+  Connection secure = connection(server);
+  secure.url = "ftpes://127.0.0.1:" + std::to_string(server.port()) + "/";
+  Call_outcome outcome = Call_bbses({secure}, "", questions).at(0);
+  EXPECT_EQ(outcome.line, "MYBBS: 127.0.0.1 offers no TLS: the password is not sent in the clear");
+  EXPECT_FALSE(outcome.reached);
+  EXPECT_EQ(Read_file(bbs.dir + "/server.log").find("USER"), std::string::npos);
+}
+
 TEST_F(MailCall, OnlyTheBbsAskedForIsCalled) {
   Bbs_server server(bbs);
   std::vector<Call_outcome> outcomes =
