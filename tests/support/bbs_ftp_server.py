@@ -40,29 +40,12 @@ packet_name = args.id + ".qwk"
 reply_name = args.id + ".rep"
 
 
-def make_certificate(cert_path, key_path):
-    from OpenSSL import crypto
-    key = crypto.PKey()
-    key.generate_key(crypto.TYPE_RSA, 2048)
-    cert = crypto.X509()
-    cert.get_subject().CN = "127.0.0.1"
-    cert.set_serial_number(int.from_bytes(os.urandom(8), "big"))
-    cert.gmtime_adj_notBefore(-3600)
-    cert.gmtime_adj_notAfter(3600 * 24 * 30)
-    cert.set_issuer(cert.get_subject())
-    cert.set_pubkey(key)
-    cert.sign(key, "sha256")
-    with open(key_path, "wb") as f:
-        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
-    with open(cert_path, "wb") as f:
-        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
-
-
 base = FTPHandler
 if args.tls_cert:
     from pyftpdlib.handlers import TLS_FTPHandler
-    if not os.path.exists(args.tls_cert):
-        make_certificate(args.tls_cert, args.tls_key)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from bbs_certificate import make_certificate
+    make_certificate(args.tls_cert, args.tls_key)
     from pyftpdlib.handlers import TLS_DTPHandler
     base = TLS_FTPHandler
 

@@ -111,23 +111,9 @@ class Handler(BaseHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 if args.tls_cert:
-    if not os.path.exists(args.tls_cert):
-        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-        from OpenSSL import crypto
-        key = crypto.PKey()
-        key.generate_key(crypto.TYPE_RSA, 2048)
-        cert = crypto.X509()
-        cert.get_subject().CN = "127.0.0.1"
-        cert.set_serial_number(int.from_bytes(os.urandom(8), "big"))
-        cert.gmtime_adj_notBefore(-3600)
-        cert.gmtime_adj_notAfter(3600 * 24 * 30)
-        cert.set_issuer(cert.get_subject())
-        cert.set_pubkey(key)
-        cert.sign(key, "sha256")
-        with open(args.tls_key, "wb") as f:
-            f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
-        with open(args.tls_cert, "wb") as f:
-            f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from bbs_certificate import make_certificate
+    make_certificate(args.tls_cert, args.tls_key)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.tls_cert, args.tls_key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
