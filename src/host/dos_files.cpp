@@ -279,6 +279,7 @@ bool DosFile::open(const std::string& name, Mode mode) {
   // A directory opens under Linux for reading; under DOS it never opens.
   if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   file_ = std::fopen(real.c_str(), how);
+  read_only_ = mode == Mode::Read;
   if (mode != Mode::Read) Forget_directory_listings();  // it may have made the file
   return file_ != nullptr;
 }
@@ -303,7 +304,9 @@ bool DosFile::seek(int64_t offset) { return file_ && ::fseeko(file_, offset, SEE
 int64_t DosFile::size() {
   if (!file_) return 0;
   struct stat st;
-  std::fflush(file_);
+  // Bytes written must count; a file only read would lose what it has read
+  // ahead, and the next read would go to the disk again.
+  if (!read_only_) std::fflush(file_);
   if (::fstat(::fileno(file_), &st) != 0) return 0;
   return st.st_size;
 }

@@ -79,7 +79,7 @@ class DosFile {
   ~DosFile() { close(); }
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
-  DosFile(DosFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+  DosFile(DosFile&& other) noexcept : file_(other.file_), read_only_(other.read_only_) { other.file_ = nullptr; }
 
   bool open(const std::string& name, Mode mode);
   bool is_open() const { return file_ != nullptr; }
@@ -95,6 +95,7 @@ class DosFile {
 
  private:
   std::FILE* file_ = nullptr;
+  bool read_only_ = false;  // nothing written waits in the buffer
 };
 
 // Whole-file helpers for small files; nullopt / false when it fails.

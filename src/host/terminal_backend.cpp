@@ -164,6 +164,7 @@ struct TerminalBackend::State {
   bool Loaded = false;
   std::string LoadError;
   std::string Cup, Clear, EnterCa, ExitCa, Hide, Show, Normal;
+  bool CupIsAnsi = false;  // cup is ESC [ row ; column H, counted from 1
   std::string EraseLine;  // to the end of the row, in the colour set (empty: not usable)
   // Scrolling a band of rows: its margins, one line up or down, n lines.
   std::string ScrollRegion, ScrollUp, ScrollDown, ScrollUpBy, ScrollDownBy;
@@ -252,6 +253,7 @@ struct TerminalBackend::State {
       return false;
     }
     Cup = Capability("cup");
+    CupIsAnsi = Cup == "\x1b[%i%p1%d;%p2%dH";
     if (Cup.empty()) {
       LoadError = "zantrel: the terminal (TERM=" + Term_name() +
                   ") cannot address the cursor; start zantrel in a full-screen terminal";
@@ -381,9 +383,29 @@ struct TerminalBackend::State {
 
   void move_to(int row, int column) {
     if (row == CursorRow && column == CursorColumn) return;
-    Out += ::tiparm(Cup.c_str(), row, column);
+    if (CupIsAnsi) {
+      // The common form, written without the terminfo interpreter: a page
+      // of text moves the cursor once for every row.
+      Out += "\x1b[";
+      Append_number(row + 1);
+      Out += ';';
+      Append_number(column + 1);
+      Out += 'H';
+    } else {
+      Out += ::tiparm(Cup.c_str(), row, column);
+    }
     CursorRow = row;
     CursorColumn = column;
+  }
+
+  void Append_number(int n) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && count < 12);
+    while (count > 0) Out += digits[--count];
   }
 
   void show_cursor(bool visible) {
