@@ -472,7 +472,8 @@ struct TerminalBackend::State {
             for (int same = CursorColumn; same < column; same += Shown_width(now, same)) put(now, same, attr);
             CursorColumn = column;
           }
-          move_to(row, column);
+          // Most cells follow the one just written: no call to move.
+          if (row != CursorRow || column != CursorColumn) move_to(row, column);
           put(now, column, attr);
           CursorColumn += width;
           if (CursorColumn >= VideoColumns) CursorRow = CursorColumn = -1;  // the terminal may wrap
@@ -603,11 +604,12 @@ struct TerminalBackend::State {
       Out += AttrCodes[cell.Attr];
       attr = cell.Attr;
     }
-    // A right half without its character, or a wide one without room, is blank.
-    if (cell.Char == WideTail || (Char_columns(cell.Char) == 2 && Shown_width(cells, column) == 1 && AnyCharacter))
-      Out += ' ';
-    else if (cell.Char >= 0x20 && cell.Char < 0x7F)
+    // Plain ASCII, most cells of most screens, is neither wide nor a half.
+    if (cell.Char >= 0x20 && cell.Char < 0x7F)
       Out += static_cast<char>(cell.Char);
+    // A right half without its character, or a wide one without room, is blank.
+    else if (cell.Char == WideTail || (Char_columns(cell.Char) == 2 && Shown_width(cells, column) == 1 && AnyCharacter))
+      Out += ' ';
     else if (AnyCharacter && cell.Char >= 0xA0)
       Append_utf8(Out, cell.Char);
     else
