@@ -114,7 +114,8 @@ AnsiConsole::AnsiConsole(int top, int bottom)
 }
 
 AnsiConsole::AnsiConsole(std::vector<Cell>& canvas, int max_rows, const AnsiColours& plain)
-    : colours(plain), canvas_(&canvas), plain_(plain), top_(1), bottom_(std::max(max_rows, 1)) {
+    : colours(plain), canvas_(&canvas), plain_(plain), top_(1), bottom_(std::max(max_rows, 1)),
+      saved_colours_(plain) {
   column_ = saved_column_ = 1;
   row_ = saved_row_ = top_;
 }
@@ -135,13 +136,25 @@ void AnsiConsole::go_to(int column, int row) {
   column_ = std::clamp(column, 1, VideoColumns);
   row_ = std::clamp(row, top_, bottom_);
   past_end_ = false;
+  wrap_pending_ = false;
 }
 
 void AnsiConsole::put(uint8_t ch) {
   if (past_end_) return;
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    if (row_ == bottom_) {
+      past_end_ = true;
+      return;
+    }
+    column_ = 1;
+    ++row_;
+  }
   cell(column_, row_) = Cp437_cell(ch, colours.attr());
   if (column_ < VideoColumns) {
     ++column_;
+  } else if (canvas_) {
+    wrap_pending_ = true;  // a line end or a move after the 80th cell starts from its row
   } else if (row_ < bottom_) {
     column_ = 1;
     ++row_;
@@ -195,8 +208,12 @@ void AnsiConsole::sequence(char final, const int* params, int count) {
     case 's':
       saved_column_ = column_;
       saved_row_ = row_;
+      saved_colours_ = colours;
       break;
-    case 'u': go_to(saved_column_, saved_row_); break;
+    case 'u':
+      go_to(saved_column_, saved_row_);
+      if (canvas_) colours = saved_colours_;
+      break;
     default: break;  // modes, device reports and the rest change nothing
   }
 }

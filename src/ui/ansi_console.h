@@ -11,6 +11,10 @@
 //
 // It can draw into a canvas instead: rows of 80 cells, as many as the
 // drawing reaches up to a limit, for a picture that scrolls like text.
+// There it draws as a terminal emulator does, for pictures made on one:
+// after the 80th cell of a row the cursor waits on it, so the line end that
+// follows starts the next row rather than leaving a blank one, and
+// restoring the cursor also brings back the colours saved with it.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +74,8 @@ class AnsiConsole {
   AnsiColours plain_;
   int top_, bottom_;
   int column_, row_;
-  bool past_end_ = false;  // the last cell was written; further text is dropped
+  bool past_end_ = false;      // the last cell was written; further text is dropped
+  bool wrap_pending_ = false;  // canvas: the cursor waits on the 80th cell; only more text wraps
   int saved_column_, saved_row_;
+  AnsiColours saved_colours_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state/config_record.h"
+#include "support/ansi_picture.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 
@@ -108,4 +109,127 @@ TEST(AnsiMessages, PicturesAreDrawnAsATerminalDrawsThem) {
 
   EXPECT_EQ(Screen_row(run.snapshot("raw"), 5), "AB←[3CCD←[s");
   EXPECT_TRUE(Screen_row(run.snapshot("raw"), 6).starts_with("←[1;31mxyz←[0m←[AQ←[4;10Hend←[u"));
+}
+
+// The advertisement, as tmux draws its bytes in an 80-column terminal: a
+// line end after the 80th cell of a row starts the next row, restoring the
+// cursor brings back the colours saved with it.
+TEST(AnsiMessages, APictureShowsAsATerminalDrewIt) {
+  const std::vector<std::string> rows = {
+      "╔══════════════════════════════════════════════════════════════════════════════╗",
+      "║   THE DIGITAL DUNGEON                                                        ║",
+      "║ 300-33600 bps * open 24 hours * sysop Grue                                   ║",
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+      "",
+      "███▓▒░  ONLINE GAMES  and files for everyone",
+      "backed",
+      "",
+      "",
+      "below                         up",
+      "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+      "continued                     CALL NOW!",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "after the full row",
+      "junk ok",
+      "┌───┐  boX",
+      "  (M) Message areas",
+      "  (F) File areas",
+      "  (D) Door games",
+      "  (W) Who is online",
+      "  (B) Bulletins",
+      "  (C) Chat with Grue",
+      "  (N) New files",
+      "  (G) Goodbye",
+      "────────────────────────────────────────",
+      "zzzzzztail",
+      " Telnet: dungeon.example.org",
+      "",
+      "See you online!",
+  };
+  // Colour runs: row, first and last column, and the PC attribute the
+  // terminal showed there, its default colours as the message's.
+  struct Run {
+    int Row, First, Last, Attr;
+  };
+  const Run runs[] = {
+      {1, 1, 80, 0x1E},
+      {2, 1, 4, 0x1E},
+      {2, 5, 79, 0x1F},
+      {2, 80, 80, 0x1E},
+      {3, 1, 2, 0x1E},
+      {3, 3, 79, 0x13},
+      {3, 80, 80, 0x1E},
+      {4, 1, 80, 0x1E},
+      {6, 1, 3, 0x1C},
+      {6, 4, 7, 0x14},
+      {6, 8, 21, 0x2A},
+      {6, 22, 26, 0x17},
+      {6, 27, 32, 0x1F},
+      {6, 33, 44, 0x17},
+      {7, 1, 6, 0x17},
+      {10, 1, 30, 0x1D},
+      {10, 31, 32, 0x13},
+      {11, 1, 80, 0x11},
+      {12, 1, 29, 0x19},
+      {12, 30, 39, 0x4F},
+      {13, 1, 80, 0x1B},
+      {14, 1, 18, 0x17},
+      {15, 1, 5, 0x16},
+      {15, 6, 7, 0x12},
+      {16, 1, 6, 0x1F},
+      {16, 7, 10, 0x47},
+      {17, 1, 6, 0x1C},
+      {17, 7, 19, 0x12},
+      {18, 1, 6, 0x1A},
+      {18, 7, 16, 0x16},
+      {19, 1, 6, 0x1E},
+      {19, 7, 16, 0x11},
+      {20, 1, 6, 0x19},
+      {20, 7, 19, 0x15},
+      {21, 1, 6, 0x1D},
+      {21, 7, 15, 0x13},
+      {22, 1, 6, 0x1B},
+      {22, 7, 20, 0x17},
+      {23, 1, 6, 0x1F},
+      {23, 7, 15, 0x14},
+      {24, 1, 6, 0x1C},
+      {24, 7, 13, 0x12},
+      {25, 1, 40, 0x18},
+      {26, 1, 6, 0x06},
+      {26, 7, 10, 0x0F},
+      {27, 1, 28, 0x79},
+      {29, 1, 15, 0x1D},
+  };
+  PacketBuilder p;
+  p.conference(0, "Main");
+  p.message({.Subject = "Call us", .Text = Bbs_advertisement()});
+  ReaderRun run(p);
+  run.keys().snap("first page");
+  run.keys().type("<PgDn>");
+  run.keys().snap("next page");
+  run.start();
+  ASSERT_EQ(Config.TextTop, 5);
+  ASSERT_EQ(Config.TextRows, 20);
+  // The first page from the picture's first row; a page down shows its
+  // 20th row first.
+  auto screen_of = [&](int row, int& screen_row) -> const VideoMemory& {
+    screen_row = row <= 20 ? 4 + row : row - 15;
+    return run.snapshot(row <= 20 ? "first page" : "next page");
+  };
+  for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
+    int screen_row = 0;
+    const VideoMemory& screen = screen_of(row, screen_row);
+    EXPECT_EQ(Screen_row(screen, screen_row), rows[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+  EXPECT_EQ(Screen_row(run.snapshot("next page"), 15), "");
+  // A blank shows its background; any other character its colour too.
+  for (const Run& r : runs) {
+    int screen_row = 0;
+    const VideoMemory& screen = screen_of(r.Row, screen_row);
+    for (int column = r.First; column <= r.Last; ++column) {
+      const Cell& cell = screen.at(column, screen_row);
+      if (cell.Char == ' ') EXPECT_EQ(cell.Attr >> 4, r.Attr >> 4) << "row " << r.Row << " column " << column;
+      else EXPECT_EQ(cell.Attr, r.Attr) << "row " << r.Row << " column " << column;
+    }
+  }
 }
