@@ -198,9 +198,10 @@ void Name_targets_by_number(const std::vector<std::pair<std::size_t, uint64_t>>&
   if (!messages.is_open()) return;
   std::unordered_map<uint64_t, int32_t> blocks;
   for (const MessageIndexEntry& e : Packet.MessageIndex) {
+    const int32_t block = e.Block;  // packed: no reference to it
     QwkHeader header;
-    if (!Read_message_header(messages, e.Block, header)) continue;
-    blocks.emplace(Conference_and_number(e.Conference, Qwk_number(header.Number, sizeof header.Number)), e.Block);
+    if (!Read_message_header(messages, block, header)) continue;
+    blocks.emplace(Conference_and_number(e.Conference, Qwk_number(header.Number, sizeof header.Number)), block);
   }
   for (const auto& [ballot, key] : by_number) {
     auto found = blocks.find(key);
