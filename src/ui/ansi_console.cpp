@@ -225,6 +225,7 @@ void AnsiConsole::write(std::string_view bytes) {
         if (ch == '\r') go_to(1, row_);
         else if (ch == '\n') go_to(column_, row_ + 1);
         else if (ch == '\b') go_to(column_ - 1, row_);
+        else if (canvas_) go_to(column_ + 8 - (column_ - 1) % 8, row_);  // a terminal's tab stop paints nothing
         else for (int k = 8 - (column_ - 1) % 8; k > 0; --k) put(' ');
       },
       [this](char final, const int* params, int count) { sequence(final, params, count); });

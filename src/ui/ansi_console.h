@@ -13,8 +13,9 @@
 // drawing reaches up to a limit, for a picture that scrolls like text.
 // There it draws as a terminal emulator does, for pictures made on one:
 // after the 80th cell of a row the cursor waits on it, so the line end that
-// follows starts the next row rather than leaving a blank one, and
-// restoring the cursor also brings back the colours saved with it.
+// follows starts the next row rather than leaving a blank one, a tab moves
+// to the next stop over the cells it passes, and restoring the cursor also
+// brings back the colours saved with it.
 #pragma once
 
 #include <cstdint>

@@ -112,8 +112,9 @@ TEST(AnsiMessages, PicturesAreDrawnAsATerminalDrawsThem) {
 }
 
 // The advertisement, as tmux draws its bytes in an 80-column terminal: a
-// line end after the 80th cell of a row starts the next row, restoring the
-// cursor brings back the colours saved with it.
+// line end after the 80th cell of a row starts the next row, a tab passes
+// over cells without painting them, restoring the cursor brings back the
+// colours saved with it.
 TEST(AnsiMessages, APictureShowsAsATerminalDrewIt) {
   const std::vector<std::string> rows = {
       "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -129,7 +130,7 @@ TEST(AnsiMessages, APictureShowsAsATerminalDrewIt) {
       "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
       "continued                     CALL NOW!",
       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "after the full row",
+      "after the       full row",
       "junk ok",
       "┌───┐  boX",
       "  (M) Message areas",
@@ -173,7 +174,7 @@ TEST(AnsiMessages, APictureShowsAsATerminalDrewIt) {
       {12, 1, 29, 0x19},
       {12, 30, 39, 0x4F},
       {13, 1, 80, 0x1B},
-      {14, 1, 18, 0x17},
+      {14, 1, 24, 0x17},  // the tab passed over columns 10..16 in red and painted none
       {15, 1, 5, 0x16},
       {15, 6, 7, 0x12},
       {16, 1, 6, 0x1F},

@@ -28,7 +28,7 @@ std::string Bbs_advertisement() {
   // A row of half blocks that runs on into the next row.
   p += esc + "0;34m" + Times(80, "\xDC") + esc + "1mcontinued\n";
   p += esc + "1;36;44m" + Times(80, "\xB1") + "\n";
-  p += esc + "0mafter the full row\n";
+  p += esc + "0mafter the" + esc + "41m\t" + esc + "0mfull row\n";
   p += esc + "33mjunk junk junk" + esc + "15;6H" + esc + "K" + esc + "32mok\n";
   p += esc + "0;1m\xDA\xC4\xC4\xC4\xBF " + esc + "0;37;41m box \b\bX" + esc + "0m\n";
   const char* menu[] = {"Message areas", "File areas", "Door games", "Who is online", "Bulletins", "Chat with Grue",

@@ -1,7 +1,7 @@
 // A BBS advertisement as BBSes draw them in ANSI: CP437 boxes and blocks,
 // bright and background colours, and the cursor moved up, down, forward,
-// back and to positions, rows erased, the cursor saved and restored, rows
-// that fill all 80 columns, and more rows than the reader's window holds.
+// back and to positions, rows erased, the cursor saved and restored, a tab,
+// rows that fill all 80 columns, and more rows than the reader's window holds.
 #pragma once
 
 #include <string>
