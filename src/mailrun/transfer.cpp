@@ -326,6 +326,9 @@ Transfer_result Bbs_link::run(const Transfer_request& request, Call_questions& q
   while (CURLMsg* message = curl_multi_info_read(handles_->multi, &left))
     if (message->msg == CURLMSG_DONE && message->easy_handle == easy) code = message->data.result;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.response_code);
+  // A server that answered is connected, also when the transfer ended before
+  // the first progress report: the next one on this session waits on it.
+  if (result.response_code != 0) handles_->connected = true;
   curl_off_t length = -1;
   curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   result.size = length;

@@ -37,6 +37,9 @@ struct Scripted_questions : Call_questions {
   void Show_progress(const Call_progress& progress) override {
     shown.push_back(progress);
     if (cancel_while_waiting && progress.phase == Call_phase::Waiting_for_packet) cancel = true;
+    // A call that never says it waits is given up after many reports, so
+    // that the test ends and says so.
+    if (cancel_while_waiting && shown.size() > 100) cancel = true;
   }
   bool Cancelled() override { return cancel; }
   bool Trust_certificate(const std::string& host, const std::string& fingerprint) override {
@@ -299,20 +302,30 @@ TEST_F(MailCall, APacketNameTakenIsNeverWrittenOver) {
 }
 
 TEST_F(MailCall, EscWhileTheBbsPacksCancelsCleanly) {
-  bbs.hold_packing = true;
-  Put_mail_on_bbs(bbs, Packet_bytes(1));
-  Bbs_server server(bbs);
-  questions.cancel_while_waiting = true;
-  std::vector<Call_outcome> outcomes =
-      Call_bbses({connection(server), {"OTHER", "ftp://no-such-host.invalid/", "u", "p"}}, "", questions);
-  // The whole call stops: the next BBS is not called.
-  ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].line, "MYBBS: Cancelled");
-  EXPECT_FALSE(outcomes[0].reached);
-  ASSERT_FALSE(questions.shown.empty());
-  EXPECT_EQ(questions.shown.back().phase, Call_phase::Waiting_for_packet);
-  EXPECT_EQ(questions.shown.back().id, "MYBBS");
-  EXPECT_TRUE(Names_in(home.file("download")).empty());
+  // With a reply packet sent first, the session is already connected when
+  // the packing starts: the wait still says so.
+  for (bool reply_first : {false, true}) {
+    SCOPED_TRACE(reply_first ? "after a reply packet" : "no reply packet");
+    TempDir fresh;
+    Prepare_home(fresh.path());
+    bbs.dir = fresh.file("bbs");
+    bbs.hold_packing = true;
+    Put_mail_on_bbs(bbs, Packet_bytes(1));
+    if (reply_first) Write_file(fresh.file("upload/MYBBS.REP"), "reply");
+    Bbs_server server(bbs);
+    Scripted_questions asked;
+    asked.cancel_while_waiting = true;
+    std::vector<Call_outcome> outcomes =
+        Call_bbses({connection(server), {"OTHER", "ftp://no-such-host.invalid/", "u", "p"}}, "", asked);
+    // The whole call stops: the next BBS is not called.
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].line, reply_first ? "MYBBS: Sent MYBBS.REP (5 bytes); Cancelled" : "MYBBS: Cancelled");
+    EXPECT_FALSE(outcomes[0].reached);
+    ASSERT_FALSE(asked.shown.empty());
+    EXPECT_EQ(asked.shown.back().phase, Call_phase::Waiting_for_packet);
+    EXPECT_EQ(asked.shown.back().id, "MYBBS");
+    EXPECT_TRUE(Names_in(fresh.file("download")).empty());
+  }
 }
 
 TEST_F(MailCall, AsksForAMissingPasswordOncePerSession) {
