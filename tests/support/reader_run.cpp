@@ -42,6 +42,7 @@ ReaderRun::ReaderRun(const PacketBuilder& packet) : before_(Current_directory())
   MessageFlags.assign(Packet.MessageCount, 0);
   Reader.CurrentMessage = 0;
   Reader.Rot13Mode = 0;
+  Reader.AnsiOff = 0;  // "ansi" holds for a program run, and each test is one
   Reader.AutoscrollOn = 0;
   Reader.MenuNumber = Reader.MenuItem = 0;
   Reader.PersonalCount = Reader.PersonalTotal = 0;
