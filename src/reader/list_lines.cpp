@@ -5,6 +5,7 @@
 
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
 #include "reader/conference_name.h"
 #include "state/config_record.h"
 #include "ui/keyboard.h"
@@ -20,7 +21,11 @@ void Draw_entries(const std::vector<PersonalEntry>& entries, int cursor, int top
   for (int k = 0; k < lines; ++k) {
     std::size_t i = static_cast<std::size_t>(top + k);
     Text_color(top + k == cursor ? Config.WindowHighlight : Config.WindowFg);
-    Write_at(3, DialogTop + 3 + k, Entry_line(entries[i]));
+    const EntryFields f = Entry_fields(entries[i]);
+    // The names and the subject begin at column 23, past the number and the conference.
+    const std::string line = Entry_line(entries[i], f);
+    Write_at(3, DialogTop + 3 + k, line.substr(0, 22));
+    Write_fields_at(3 + 22, DialogTop + 3 + k, line.substr(22), {&f.OwnFrom, &f.OwnTo, &f.OwnSubject});
   }
 }
 
@@ -34,15 +39,35 @@ void Insert_field(std::string& line, int column, const std::string& field) {
 // Fields go in from the left, so one longer than its gap pushes its tail
 // behind the next field; the first is cut to fit its gap, as in the
 // message list, however long the number and the conference name.
-std::string Entry_line(const PersonalEntry& entry) {
+std::string Entry_line(const PersonalEntry& entry, const EntryFields& fields) {
   std::string line(EntryLineWidth, ' ');
   std::string first = "#" + std::to_string(entry.Number) + " (" + std::to_string(entry.Conference) + " " +
                       Conference_name(entry.Conference);
   Insert_field(line, 1, first.substr(0, 20) + ")");
-  Insert_field(line, 23, (entry.From.str() + " => " + entry.To.str()).substr(0, 30));
-  Insert_field(line, 54, "S: " + entry.Subject.str().substr(0, 20));
+  Insert_field(line, 23, (fields.From + " => " + fields.To).substr(0, 30));
+  Insert_field(line, 54, "S: " + fields.Subject.substr(0, 20));
   line.resize(EntryLineWidth);
   return line;
+}
+
+EntryFields Entry_fields(const PersonalEntry& entry) {
+  EntryFields f{entry.From.str(), entry.To.str(), entry.Subject.str(), {}, {}, {}};
+  if (LongHeaders.empty() || entry.Index >= Packet.MessageIndex.size()) return f;
+  const int32_t block = Packet.MessageIndex[entry.Index].Block;
+  // The names keep their letter case here, the long ones too.
+  f.From = Long_from(block, f.From);
+  f.To = Long_to(block, f.To);
+  std::string subject = Long_subject(block, f.Subject);
+  if (subject != f.Subject) f.Subject = Config.StripRe ? Strip_reply_prefix(subject) : subject;
+  f.OwnFrom = Long_from_chars(block);
+  f.OwnTo = Long_to_chars(block);
+  f.OwnSubject = Long_subject_chars(block);
+  return f;
+}
+
+void Write_fields_at(int column, int row, const std::string& text, std::initializer_list<const MessageChars*> fields) {
+  Goto_xy(column, row);
+  Write_chars(Line_in_own_chars(text, fields));
 }
 
 bool Read_entry(DosFile& messages, int32_t i, PersonalEntry& entry) {

@@ -29,8 +29,9 @@ void Draw_rows(const std::array<PersonalEntry, Rows>& entries, int highlight) {
     std::string first = std::to_string(index + 1) + " (" + std::to_string(e.Conference) + " " +
                         Conference_name(e.Conference).substr(0, 11);
     Write_at(4, row, first.substr(0, 19) + ")");
-    Write_at(25, row, (e.From.str() + " => " + e.To.str()).substr(0, 30));
-    Write_at(56, row, "S: " + e.Subject.str().substr(0, 18));
+    const EntryFields f = Entry_fields(e);
+    Write_fields_at(25, row, (f.From + " => " + f.To).substr(0, 30), {&f.OwnFrom, &f.OwnTo});
+    Write_fields_at(56, row, "S: " + f.Subject.substr(0, 18), {&f.OwnSubject});
   }
 }
 

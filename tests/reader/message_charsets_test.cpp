@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/message_flags.h"
 #include "support/headless_run.h"
 #include "support/reader_run.h"
 #include "ui/screen.h"
@@ -129,4 +130,64 @@ TEST(MessageCharsets, HeaderFieldsShowTheirOwnCharacters) {
     const std::string list = Screen_row(run.snapshot("list"), 7);
     EXPECT_NE(list.find(c.List), std::string::npos) << list;
   }
+}
+
+namespace {
+
+// text, as UTF-8, padded with blanks to `columns` characters.
+std::string Padded(const std::string& text, std::size_t columns) {
+  std::size_t chars = 0;
+  for (unsigned char b : text) chars += (b & 0xC0) != 0x80;
+  return text + std::string(columns > chars ? columns - chars : 0, ' ');
+}
+
+}  // namespace
+
+// The personal, marked and history lists show the long fields of a message
+// in another charset in their own characters, cut to their columns as
+// ever, with the fields to their right where they always were.
+TEST(MessageCharsets, ListsShowHeaderFieldsInTheirOwnCharacters) {
+  PacketBuilder p;
+  p.conference(0, "Main").user("JOHN SMITH");
+  p.message({.From = "IVAN", .To = "JOHN SMITH", .Subject = "Cut", .Text = "Hello"});
+  p.message({.From = "PETR", .To = "JOHN SMITH", .Subject = "Cut", .Text = "Hello"});
+  p.message({.From = "PAT", .To = "JOHN SMITH", .Subject = "Plain", .Text = "Hello"});
+  p.raw_file("HEADERS.DAT",
+             "[80]\r\nX-FTN-CHRS: CP866 2\r\nSender: \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\r\n"
+             "Subject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n"
+             "[180]\r\nUtf8: true\r\nSender: \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n"
+             "Subject: se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80\x9D \xE2\x80\x94 "
+             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n");
+  ReaderRun run(p);
+  MessageFlags[0] = MessageFlags[1] = FlagMarked;
+  run.keys().type("p");
+  run.keys().snap("personal");
+  run.keys().type("<Esc>m");
+  run.keys().snap("marked");
+  run.keys().type("<Esc><Enter><Enter>h");  // leaves the first two
+  run.keys().snap("history");
+  run.keys().type("<Esc>");
+  run.start();
+
+  const std::string ivan = "Иван Петров => JOHN SMITH", petr = "Петр Иванов => JOHN SMITH";
+  // The personal and marked lists: the names at column 25, the subject at 56.
+  const std::string entry1 = "│ " + Padded(Padded("#1 (0 Main)", 22) + Padded(ivan, 31) + "S: Привет мир", 77) + "│";
+  const std::string entry2 =
+      "│ " + Padded(Padded("#2 (0 Main)", 22) + Padded(petr, 31) + "S: señor €5 “comillas”", 77) + "│";
+  const std::string entry3 =
+      "│ " + Padded(Padded("#3 (0 Main)", 22) + Padded("PAT => JOHN SMITH", 31) + "S: Plain", 77) + "│";
+  // The history: the names at column 25, the subject cut to 18 at 56.
+  const std::string left2 = " │ " + Padded(Padded("2 (0 Main)", 21) + Padded(petr, 31) + "S: señor €5 “comillas", 74) + "│";
+  const std::string left1 = " │ " + Padded(Padded("1 (0 Main)", 21) + Padded(ivan, 31) + "S: Привет мир", 74) + "│";
+  const struct {
+    const char* Snap;
+    int Row;
+    const std::string& Shown;
+  } rows[] = {
+      {"personal", 8, entry1}, {"personal", 9, entry2}, {"personal", 10, entry3},
+      {"marked", 8, entry1},   {"marked", 9, entry2},   {"history", 8, left2},
+      {"history", 9, left1},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(Screen_row(run.snapshot(r.Snap), r.Row), r.Shown) << r.Snap << " row " << r.Row;
 }
