@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string Two_digits(int value) {
-  std::string text = std::to_string(value % 100);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 bool All_digits(const std::string& word) {
   if (word.empty() || word.size() > 9) return false;
   for (char c : word)
@@ -59,12 +54,7 @@ QwkHeader Control_message_header(const AreaChange& change) {
   QwkHeader h;
   std::memset(&h, ' ', sizeof h);
   Put_qwk_field(h.Number, sizeof h.Number, std::to_string(change.Conference));
-  std::time_t now = Reply_clock();
-  std::tm local{};
-  localtime_r(&now, &local);
-  Put_qwk_field(h.Date, sizeof h.Date,
-                Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
-  Put_qwk_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  Put_reply_date(h);
   Put_qwk_field(h.To, sizeof h.To, change.ControlName);
   Put_qwk_field(h.From, sizeof h.From, Packet.UserName.str());
   Put_qwk_field(h.Subject, sizeof h.Subject, Control_command(change));

@@ -28,11 +28,6 @@ namespace {
 // The BBS keeps 23 bits of a message number.
 constexpr int32_t LargestBbsNumber = 0x7FFFFF;
 
-std::string Two_digits(int value) {
-  std::string text = std::to_string(value % 100);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 // A value on one line.
 std::string One_line(const std::string& value) {
   std::string out = value;
@@ -83,12 +78,7 @@ ReplyHeader Vote_header(uint16_t n, uint16_t conference) {
   std::memset(&h, ' ', sizeof h);
   h.Status = 'V';
   Put_qwk_field(h.Number, sizeof h.Number, std::to_string(conference));
-  const std::time_t now = Reply_clock();
-  std::tm local{};
-  localtime_r(&now, &local);
-  Put_qwk_field(h.Date, sizeof h.Date,
-                Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
-  Put_qwk_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  Put_reply_date(h);
   // What the vote is on, for the reply list; the BBS reads neither.
   const MessageViewData& view = Reader.MessageView;
   Put_qwk_field(h.To, sizeof h.To, view.From.str());

@@ -88,12 +88,7 @@ ReplyHeader Build_header(uint16_t n, const std::string& receiver, const std::str
   std::memset(&h, ' ', sizeof h);
   h.Status = Compose.ComposeStatus;
   Put_qwk_field(h.Number, sizeof h.Number, std::to_string(conference));
-  std::time_t now = Reply_clock();
-  std::tm local{};
-  localtime_r(&now, &local);
-  Put_qwk_field(h.Date, sizeof h.Date,
-            Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
-  Put_qwk_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+  Put_reply_date(h);
   Put_qwk_field(h.To, sizeof h.To, receiver);
   Put_qwk_field(h.From, sizeof h.From, Packet.UserName.str());
   Put_qwk_field(h.Subject, sizeof h.Subject, subject);
@@ -163,6 +158,15 @@ bool Append_endings(const std::string& txt_path, const std::string& tagline, con
 }  // namespace
 
 std::time_t (*Reply_clock)() = Local_clock;
+
+void Put_reply_date(QwkHeader& h) {
+  const std::time_t now = Reply_clock();
+  std::tm local{};
+  localtime_r(&now, &local);
+  Put_qwk_field(h.Date, sizeof h.Date,
+                Two_digits(local.tm_mon + 1) + "-" + Two_digits(local.tm_mday) + "-" + Two_digits(local.tm_year));
+  Put_qwk_field(h.Time, sizeof h.Time, Two_digits(local.tm_hour) + ":" + Two_digits(local.tm_min));
+}
 
 bool Reply_limit_reached() { return ReplyCount >= MaxReplies || Reply_store_full(); }
 

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "qwk/qwk_header.h"
+
 // The status-row text when no reply number is left.
 extern const char* const ReplyLimitText;
 
@@ -48,3 +50,5 @@ void Drop_unfinished_replies();
 
 // Where the reply header's date and time come from; tests fix it.
 extern std::time_t (*Reply_clock)();
+// The header's date and time fields from Reply_clock, as the BBS reads them.
+void Put_reply_date(QwkHeader& h);
