@@ -51,6 +51,7 @@ bench:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTREL_BENCH=ON
 	ninja -C build packet_bench open_bench info_file_bench idle_bench reply_bench terminal_bench mailrun_bench
 	./build/bench/packet_bench
+	./build/bench/packet_bench utf8
 	./build/bench/open_bench
 	./build/bench/info_file_bench
 	./build/bench/idle_bench

@@ -905,6 +905,19 @@ int main(int argc, char** argv) {
     TempDir spread;
     return Bench_spread(spread.path());
   }
+  // "packet_bench utf8": paging through texts of untagged UTF-8, as
+  // today's mail is, beside the classic figure of the full run.
+  if (argc == 2 && std::strcmp(argv[1], "utf8") == 0) {
+    ::setenv("ZANTREL_BENCH_UTF8", "1", 1);
+    TempDir utf8;
+    std::printf("UTF-8 texts:\n");
+    for (const char* step : {"generate", "paging"})
+      if (Run_child(step, utf8.path()) != 0) {
+        std::printf("%-13s failed\n", step);
+        failed = 1;
+      }
+    return failed;
+  }
   TempDir dir;
   for (const char* step : {"generate", "floor", "load", "windows", "sort-author", "sort-subject", "follow", "render",
                            "render-draw", "terminal", "paging", "idle", "search"}) {
