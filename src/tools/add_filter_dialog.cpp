@@ -3,6 +3,13 @@
 // expanded with the message on screen.
 #include "tools/add_filter_dialog.h"
 
+#include <string_view>
+
+#include "host/charsets.h"
+#include "qwk/long_headers.h"
+#include "qwk/packet_model.h"
+#include "qwk/reply_prefix.h"
+#include "reader/list_lines.h"
 #include "reader/reader_state.h"
 #include "records/bbs_record.h"
 #include "replies/macro_expansion.h"
@@ -32,20 +39,56 @@ const Choice Choices[4] = {
     {"=> @FROM@", 2},
 };
 
-std::string Choice_label(int k) {
+// A header-block field of the message on screen in the characters of its
+// charset (empty Chars for CP437). The block holds the first 25 bytes of
+// the field, so a UTF-8 character cut at its end is left out.
+MessageChars Own_field(const char* field) {
+  const std::string bytes = Qwk_field_text(field, 25);
+  const std::size_t i = static_cast<std::size_t>(Reader.CurrentMessage);
+  if (i >= Packet.MessageIndex.size()) return {};
+  const TextCharset charset = Charset_of(Long_header(Packet.MessageIndex[i].Block));
+  std::string_view whole = bytes;
+  for (int cut = 0; charset == TextCharset::Utf8 && cut < 3 && !whole.empty() && !Is_valid_utf8(whole); ++cut)
+    whole.remove_suffix(1);
+  return Field_in_chars(whole, charset);
+}
+
+// The fields the choices show: the header block's, as the filter stores
+// them, in their own characters where the message has others.
+struct ChoiceFields {
+  std::string Subject, From, To;
+  MessageChars OwnSubject, OwnFrom, OwnTo;
+};
+
+ChoiceFields Fields_of_message() {
   const MessageViewData& view = Reader.MessageView;
+  ChoiceFields f{view.Subject.str(), view.From.str(), view.To.str(), Own_field(view.Header.Subject),
+                 Own_field(view.Header.From), Own_field(view.Header.To)};
+  if (!f.OwnSubject.Chars.empty())
+    f.Subject = Config.StripRe == 1 ? Strip_reply_prefix(f.OwnSubject.Cp437) : f.OwnSubject.Cp437;
+  if (!f.OwnFrom.Chars.empty()) f.From = Name_as_shown(f.OwnFrom.Cp437);
+  if (!f.OwnTo.Chars.empty()) f.To = Name_as_shown(f.OwnTo.Cp437);
+  return f;
+}
+
+std::string Choice_label(int k, const ChoiceFields& f) {
   switch (k) {
-    case 0: return "Subject (" + view.Subject.str() + ")";
-    case 1: return "From " + view.From.str();
-    case 2: return "From " + view.From.str() + " to " + view.To.str();
-    default: return "To " + view.From.str();
+    case 0: return "Subject (" + f.Subject + ")";
+    case 1: return "From " + f.From;
+    case 2: return "From " + f.From + " to " + f.To;
+    default: return "To " + f.From;
   }
 }
 
 void Draw_choices(int highlighted) {
+  const ChoiceFields f = Fields_of_message();
   for (int k = 0; k < 4; ++k) {
     Text_color(k == highlighted ? Config.WindowHighlight : Config.WindowFg);
-    Write_at(ChoiceColumn, DialogTop + 5 + k, Pad_text(Choice_label(k), ChoiceWidth));
+    const std::string label = Pad_text(Choice_label(k, f), ChoiceWidth);
+    if (k == 0)
+      Write_fields_at(ChoiceColumn, DialogTop + 5 + k, label, {&f.OwnSubject});
+    else
+      Write_fields_at(ChoiceColumn, DialogTop + 5 + k, label, {&f.OwnFrom, &f.OwnTo});
   }
 }
 

@@ -2,6 +2,7 @@
 // entries in the BBS's .inf file, and the messages the reader then passes.
 #include <gtest/gtest.h>
 
+#include "host/cp437.h"
 #include "records/bbs_record.h"
 #include "state/config_record.h"
 #include "support/headless_run.h"
@@ -233,5 +234,46 @@ TEST(Filters, FortyThousandFiltersDrawAndDelete) {
     EXPECT_EQ(end.at(12, 8 + r).Attr & 0x0F, r == 9 ? Config.WindowHighlight : Config.WindowFg) << r;
     EXPECT_EQ(Cells(del, 8 + r, 12, 59).substr(0, 6), "F" + std::to_string(n - 1)) << r;
     EXPECT_EQ(del.at(12, 8 + r).Attr & 0x0F, r == 9 ? Config.WindowHighlight : Config.WindowFg) << r;
+  }
+}
+
+// Add filter shows the header block's fields of a message in another
+// charset in their own characters, a UTF-8 character cut at the 25th byte
+// left out; the filter still holds the field's bytes as the packet has them.
+TEST(Filters, AddFilterShowsTheFieldsInTheirOwnCharacters) {
+  const struct {
+    const char* Section;
+    const char* From;
+    const char* Subject;
+    const char* Shown[4];
+  } cases[] = {
+      {"X-FTN-CHRS: CP866 2\r\n", "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2", "\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0",
+       {"Subject (Привет мир)", "From Иван Петров", "From Иван Петров to ALL", "To Иван Петров"}},
+      {"Utf8: true\r\n", "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2",
+       "se\xC3\xB1or \xE2\x82\xAC" "5 \xE2\x80\x9C" "comillas\xE2\x80",  // the first 25 bytes
+       {"Subject (señor €5 “comillas)", "From Петр Иванов", "From Петр Иванов to ALL", "To Петр Иванов"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown[0]);
+    PacketBuilder p;
+    p.conference(0, "Main");
+    p.message({.From = c.From, .To = "ALL", .Subject = c.Subject});
+    p.raw_file("HEADERS.DAT", std::string("[80]\r\n") + c.Section);
+    FilterRun f(p);
+    f.run.keys().type("i<Ins>");
+    f.run.keys().snap("add");
+    f.run.keys().type("<Enter>");
+    f.run.start();
+    const VideoMemory& s = f.run.snapshot("add");
+    for (int k = 0; k < 4; ++k) {
+      std::string cells;
+      for (int column = 14; column <= 64; ++column) Append_utf8(cells, s.at(column, 10 + k).Char);
+      std::size_t chars = 0;
+      for (unsigned char b : std::string(c.Shown[k])) chars += (b & 0xC0) != 0x80;
+      EXPECT_EQ(cells, c.Shown[k] + std::string(51 - chars, ' ')) << k;
+    }
+    const auto stored = Stored_filters();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].second, c.Subject);
   }
 }
