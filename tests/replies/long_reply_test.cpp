@@ -407,6 +407,42 @@ TEST(RepCheck, NamesEachBrokenRule) {
 // receiver and subject with every character of it: UTF-8 as UTF-8, CP866
 // and Latin-1 in theirs with the charset named for the BBS. A Latin-1 reply
 // holding "ã", whose byte is the QWK line end, goes out in UTF-8 instead.
+// A name in another charset is upper-cased in its ASCII letters only: the
+// bytes that are "ä", "å" and "ö" in CP437 are other letters there (Д, Ж
+// and Ф in CP866) or halves of a UTF-8 letter, and must reach the reply
+// as they came.
+TEST(LongReply, ANameInAnotherCharsetReachesTheReplyAsItCame) {
+  const struct {
+    const char* Name;
+    std::string From, Section, To;
+  } cases[] = {
+      {"CP866", "\x84\xAC\xA8\xE2\xE0\xA8\xA9 \x94\xAE\xAA", "X-FTN-CHRS: CP866 2\r\n",
+       "\x84\xAC\xA8\xE2\xE0\xA8\xA9 \x94\xAE\xAA"},
+      // "у" is E3h in CP866, the BBS's line end: such a reply goes out in UTF-8.
+      {"CP866 in UTF-8", "\x84\xAC\xA8\xE2\xE0\xA8\xA9 \x86\xE3\xAA", "X-FTN-CHRS: CP866 2\r\n",
+       "Дмитрий Жук"},
+      {"UTF-8", "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 Fox", "Utf8: true\r\n",
+       "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 FOX"},
+  };
+  EnvSetting utf8("LC_ALL", "C.UTF-8");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PacketBuilder p;
+    p.user("JANE DOE").conference(0, "Main");
+    p.message({.From = c.From, .Subject = "Hello", .Number = "7", .Text = "Text"});
+    p.raw_file("HEADERS.DAT", "[80]\r\n" + c.Section);
+    LongReplyRun r(p);
+    Write_file(r.run.home() + "/ed.sh", "printf 'Typed\\n' >> \"$1\"\n");
+    r.run.keys().type("r<Enter>o<Esc><Tab>rep<Enter>");
+    r.run.start();
+    const std::string msg = r.packed("TESTBBS.msg"), headers = r.packed("HEADERS.DAT");
+    ASSERT_GE(msg.size(), 3u * 128);
+    EXPECT_EQ(Field(msg.substr(128), 21), Pad_text(c.To, 25));
+    EXPECT_NE(headers.find("To: " + c.To + "\r\n"), std::string::npos) << headers;
+    EXPECT_EQ(Rep_faults("TESTBBS", msg, headers), std::vector<std::string>{});
+  }
+}
+
 TEST(LongReply, ReplyGoesOutInTheCharsetOfTheMessage) {
   const struct {
     const char* Name;
