@@ -11,6 +11,7 @@
 
 #include "host/dos_files.h"
 #include "host/user_text.h"
+#include "qwk/long_headers.h"
 #include "qwk/qwk_header.h"
 #include "reader/message_render.h"
 #include "reader/reader_loop.h"
@@ -39,7 +40,9 @@ std::optional<std::string> Read_capped(const std::string& name) {
 }
 
 // The lines as the viewer holds them; returns how many.
-int32_t Load_lines(const std::string& text, std::string& buffer) {
+// A UTF-8 file keeps its characters beside the buffer, each line at its
+// place there (chars and LineSources), for the screen to show them.
+int32_t Load_lines(const std::string& text, std::string& buffer, std::u32string* chars) {
   int32_t count = 0;
   std::size_t pos = 0;
   const std::size_t end = std::min(text.size(), text.find('\x1A'));
@@ -48,7 +51,19 @@ int32_t Load_lines(const std::string& text, std::string& buffer) {
     std::size_t stop = std::min(end, text.find('\n', pos));
     std::size_t length = stop - pos;
     if (length > 0 && stop < end && text[stop - 1] == '\r') --length;
-    buffer.append(text, pos, std::min<std::size_t>(length, ViewerLineWidth));
+    const std::size_t cut = std::min<std::size_t>(length, ViewerLineWidth);
+    if (chars) {
+      Reader.LineSources.push_back(static_cast<int32_t>(buffer.size()));
+      MessageChars line = Field_in_chars(std::string_view(text).substr(pos, length), TextCharset::Utf8);
+      if (line.Chars.empty()) line.Chars.assign(line.Cp437.size(), U' ');
+      line.Cp437.resize(std::min(line.Cp437.size(), static_cast<std::size_t>(ViewerLineWidth)));
+      line.Chars.resize(line.Cp437.size());
+      buffer += line.Cp437;
+      *chars += line.Chars;
+      *chars += U'\n';
+    } else {
+      buffer.append(text, pos, cut);
+    }
     buffer += QwkLineEnd;
     ++count;
     pos = stop + 1;
@@ -113,7 +128,7 @@ bool Scroll_text_key(uint8_t key) {
 ShownMessage Keep_shown_message() {
   return {Reader.TextBuffer, Reader.LineColors,  Reader.CharColors,    Reader.BufferSize, Reader.TextEnd,
           Reader.LineCount,  Reader.TopLine,     Reader.TopOffset,     Reader.AutoscrollRow, Reader.MessageView,
-          Reader.TextChars};
+          Reader.TextChars,  Reader.LineSources};
 }
 
 void Restore_shown_message(ShownMessage&& kept) {
@@ -121,6 +136,7 @@ void Restore_shown_message(ShownMessage&& kept) {
   Reader.LineColors = std::move(kept.LineColors);
   Reader.CharColors = std::move(kept.CharColors);
   Reader.TextChars = std::move(kept.TextChars);
+  Reader.LineSources = std::move(kept.LineSources);
   Reader.BufferSize = kept.BufferSize;
   Reader.TextEnd = kept.TextEnd;
   Reader.LineCount = kept.LineCount;
@@ -130,7 +146,7 @@ void Restore_shown_message(ShownMessage&& kept) {
   Reader.MessageView = kept.MessageView;
 }
 
-void View_text_file(const std::string& name, ViewMode mode) {
+void View_text_file(const std::string& name, ViewMode mode, bool in_utf8) {
   std::optional<std::string> bytes = Read_capped(name);
   if (!bytes) {
     Show_status("Error: File not found.");
@@ -141,12 +157,14 @@ void View_text_file(const std::string& name, ViewMode mode) {
   // its characters.
   Reader.CharColors.clear();
   Reader.TextChars.clear();
+  Reader.LineSources.clear();
 
   std::string buffer;
+  std::u32string chars;
   int32_t lines = 0;
   try {
     buffer.reserve(static_cast<std::size_t>(ViewerLimit) + FillerBytes);
-    lines = Load_lines(Text_from_user(*bytes), buffer);
+    lines = in_utf8 ? Load_lines(*bytes, buffer, &chars) : Load_lines(Text_from_user(*bytes), buffer, nullptr);
   } catch (const std::bad_alloc&) {
     Show_status("Out of memory!");
     return;
@@ -156,6 +174,7 @@ void View_text_file(const std::string& name, ViewMode mode) {
   Reader.BufferSize = static_cast<int32_t>(buffer.size());
   Reader.TextBuffer = std::move(buffer);
   Reader.LineCount = lines;
+  Reader.TextChars = std::move(chars);
   To_first_line();
   Color_lines();
   if (mode == ViewMode::TextFile)

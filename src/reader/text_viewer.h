@@ -21,7 +21,8 @@ constexpr int ViewerLineWidth = 80;
 
 // Shows the file until Esc; the reader's text and position come back after.
 // A file that does not open shows "Error: File not found." in the status row.
-void View_text_file(const std::string& name, ViewMode mode);
+// A file in UTF-8 (a reply in another charset) shows its own characters.
+void View_text_file(const std::string& name, ViewMode mode, bool in_utf8 = false);
 
 // The shown message as the reader holds it, so a screen can borrow the
 // reader's text area and give it back.
@@ -32,6 +33,7 @@ struct ShownMessage {
   int32_t BufferSize, TextEnd, LineCount, TopLine, TopOffset, AutoscrollRow;
   MessageViewData MessageView;
   std::u32string TextChars;
+  std::vector<int32_t> LineSources;
 };
 ShownMessage Keep_shown_message();
 // Moves the reader's text for Down, Up, Home, End, PgUp, PgDn or Space, as

@@ -158,6 +158,14 @@ bool Load_replyview(int n) {
   view.ShownFrom = view.From.str();
   view.ShownTo = view.To.str();
   view.OwnSubject = view.OwnFrom = view.OwnTo = MessageChars{};
+  // A reply in another charset: its whole receiver and subject, in their own characters.
+  const ReplyLongFields fields = Load_reply_long_fields(n);
+  if (fields.TextUtf8) {
+    view.OwnTo = Field_in_chars(fields.To, TextCharset::Utf8);
+    view.OwnSubject = Field_in_chars(fields.Subject, TextCharset::Utf8);
+    if (!fields.To.empty()) view.ShownTo = view.OwnTo.Cp437;
+    if (!fields.Subject.empty()) view.ShownSubject = view.OwnSubject.Cp437.substr(0, 68);
+  }
   view.Zone.clear(), view.Via.clear(), view.ReplyTo.clear();
   std::string reference = Qwk_field_text(header.Reference, 8);
   view.Reference = reference == "0" ? std::string("-") : reference;
@@ -176,7 +184,7 @@ void View_reply(int n) {
   ShownMessage shown = Keep_shown_message();
   if (Load_replyview(n)) {
     Draw_header();
-    View_text_file(Reply_text_path(n), ViewMode::Reply);
+    View_text_file(Reply_text_path(n), ViewMode::Reply, Load_reply_long_fields(n).TextUtf8);
   }
   Restore_shown_message(std::move(shown));
   Color_lines();

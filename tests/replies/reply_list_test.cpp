@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/bbs_record.h"
+#include "replies/reply_long_fields.h"
 #include "replies/reply_store.h"
 #include "state/config_record.h"
 #include "support/headless_run.h"
@@ -244,4 +245,29 @@ TEST(ReplyList, HeaderEditKeepsTheReferenceUnlessTheConferenceChanges) {
   EXPECT_EQ(second.substr(128, 2), std::string("\x01\x00", 2));
   EXPECT_EQ(second.substr(8, 13), "03-07-9918:30");  // date and time stay
   EXPECT_EQ(Row_line(run.snapshot("moved"), 1), Line("ANN", "Subject 1", "12345 (A long conf)"));
+}
+
+// A reply to a message in another charset is kept in UTF-8: viewed from
+// the list, its text, receiver and subject show their own characters.
+TEST(ReplyList, ViewingAReplyInOtherCharactersShowsThem) {
+  ReaderRun run(Packet_with_areas());
+  Store(0, {.Conference = 7, .To = "Ivan Petrov", .Subject = "Privet mir",
+            .Body = "\xD0\x98\xD0\x9F> \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\r\n"
+                    "Gracias Jos\xC3\xA9, \xE2\x82\xAC" "5 \xE2\x80\x9Cok\xE2\x80\x9D\r\n"});
+  Store_reply_long_fields(0, {.Subject = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80",
+                              .To = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2",
+                              .Charset = "CP866", .TextUtf8 = true});
+  Load_replyindex();
+  run.keys().type("o<Enter>");
+  run.keys().snap("view");
+  run.keys().type("<Enter><Esc>");
+  run.keys().snap("reader");
+  run.start();
+  const VideoMemory& v = run.snapshot("view");
+  EXPECT_EQ(Screen_row(v, 3), " JOHN SMITH => Иван Петров");
+  EXPECT_EQ(Screen_row(v, 4), " Subject: Привет мир");
+  EXPECT_EQ(Screen_row(v, 5), "ИП> Привет мир");
+  EXPECT_EQ(Screen_row(v, 6), "Gracias José, €5 “ok”");
+  EXPECT_EQ(v.at(1, 5).Attr, Config.QuoteFg + 16 * Config.MessageBg);
+  EXPECT_EQ(Screen_row(run.snapshot("reader"), 5), "The message on screen");
 }
