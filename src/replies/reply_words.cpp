@@ -35,6 +35,9 @@ void Reply(const std::string& s, const std::string&) {
     Show_status(ReplyLimitText);
     return;
   }
+  // Only a message written now is congratulated: not a dialog left with
+  // Esc, nor a reply dropped again, at a count that was already 500.
+  const int32_t written_before = BbsRecord.BbsMessagesWritten;
   if (Compose_dialog(Word_of(s, 1) == "e" ? 0 : 1) == 0) {
     Redraw_text();
   } else {
@@ -46,7 +49,7 @@ void Reply(const std::string& s, const std::string&) {
                 Compose.ComposeConference, Compose.ComposePasteFile.str());
     Reader.MessageView.Number = number;
   }
-  Congratulate();
+  if (BbsRecord.BbsMessagesWritten > written_before) Congratulate();
 }
 
 void Reply_packet(const std::string&, const std::string&) {

@@ -522,4 +522,17 @@ TEST(Compose, FiveHundredthMessageIsCongratulated) {
   EXPECT_EQ(s.at(10, DialogTop + 2).Attr, 7 + 16 * 4);
 }
 
+// At a count of 500 already, a dialog left with Esc writes nothing and
+// earns no second window.
+TEST(Compose, NoCongratulationsForAMessageNotWritten) {
+  ComposeRun r(Two_conferences());
+  BbsRecord.BbsMessagesWritten = 500;
+  r.run.keys().type("e<Esc>");
+  r.run.keys().snap("after");
+  r.run.start();
+  const VideoMemory& s = r.run.snapshot("after");
+  EXPECT_EQ(Screen_text(s).find("Congratulations!"), std::string::npos) << Screen_text(s);
+  EXPECT_EQ(BbsRecord.BbsMessagesWritten, 500);
+}
+
 }  // namespace
