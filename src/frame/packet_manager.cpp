@@ -246,7 +246,10 @@ void PacketManager() {
     // reply either.
     Finish_interrupted_send();
     Drop_interrupted_copy();
-    if (!Find_files(Config.RepWorkDir, "*.*").empty()) Crash_notice();
+    if (!Find_files(Config.RepWorkDir, "*.*").empty()) {
+      Crash_notice();
+      Draw_frame();  // the notice's window goes with it
+    }
     Draw_list_screen(list);
     After after = After::Redraw;
     while (after == After::Redraw) {

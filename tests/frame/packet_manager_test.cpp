@@ -333,6 +333,24 @@ TEST_F(Stranded, CrashNoticeNamesTheBbsAndRecoveryUsesTheReplies) {
   EXPECT_TRUE(fs::exists(home.file("REPLY/backup/MYBBS.rpl")));
 }
 
+// Once the notice is read the packet list shows whole: nothing of the
+// notice's window is left beside the list's rule.
+TEST_F(Stranded, TheListAfterTheNoticeKeepsNothingOfIt) {
+  HeadlessRun run(home.path());
+  run.keys().type("x");
+  run.keys().snap("list");
+  run.keys().type("<Esc>");
+  EXPECT_EQ(run.start(), 0);
+  const VideoMemory& list = run.snapshot("list");
+  EXPECT_EQ(Screen_text(list).find("* Reply packet already open *"), std::string::npos);
+  const std::string rule = Row(list, 7);
+  EXPECT_EQ(rule.substr(rule.find_last_not_of(' ') + 1 - std::string("─").size()), "─") << rule;
+  for (int column = 60; column <= 80; ++column)
+    if (list.at(column, 7).Char == U' ') {
+      EXPECT_EQ(list.at(column, 7).Attr, list.at(column, 5).Attr) << column;
+    }
+}
+
 TEST_F(Stranded, SecondAnswerDropsTheStrandedReplies) {
   HeadlessRun run(home.path());
   run.keys().type("x<Enter>2");
