@@ -207,12 +207,18 @@ void Forget_earlier_runs(const std::string& home) {
 
 // The packet manager opens the only packet; the first screen is shown;
 // Alt-X leaves the reader, Esc the program.
-bool Open(const std::string& home, long& map_kb) {
+bool Open(const std::string& home, long& map_kb, double& probe_cpu) {
   HeadlessRun run(home);
   run.keys().type("<Enter>");
   run.keys().snap("first screen");
   // The whole file has been read for the personal count: its pages are in.
-  run.keys().call([&] { map_kb = Mapped_messages_kb(); });
+  // Reading /proc/self/smaps walks every page table: the bench's own cost,
+  // not the open's, so it is taken off the figure.
+  run.keys().call([&] {
+    const double before = Cpu_seconds();
+    map_kb = Mapped_messages_kb();
+    probe_cpu = Cpu_seconds() - before;
+  });
   run.keys().type("<A-x>");
   run.keys().type("<Esc>");
   int code = run.start();
@@ -247,10 +253,11 @@ int Measure(const std::string& step, const std::string& home) {
     return Archive_packet(packet, home + "/PACKET/BENCH.000") ? 0 : 1;
   }
   long map_kb = 0;
-  bool ok = step == "floor" ? Floor(home) : Open(home, map_kb);
+  double probe_cpu = 0;
+  bool ok = step == "floor" ? Floor(home) : Open(home, map_kb, probe_cpu);
   if (!ok) return 1;
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.6f %.6f %ld %ld\n", wall, Cpu_seconds() - cpu, Peak_kb(), map_kb);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - probe_cpu;
+  std::printf("%.6f %.6f %ld %ld\n", wall, Cpu_seconds() - cpu - probe_cpu, Peak_kb(), map_kb);
   return 0;
 }
 
