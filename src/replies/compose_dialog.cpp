@@ -3,8 +3,10 @@
 // brackets from column 23 or 24; its keys centred on the status row.
 #include "replies/compose_dialog.h"
 
+#include <algorithm>
 #include <string>
 
+#include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
 #include "qwk/long_headers.h"
@@ -158,8 +160,13 @@ void Start_fields(int isReply) {
     if (Reader.ConversionNeeded) long_subject = Fix_scand_chars(long_subject);
     subject = long_subject;
   }
+  // A new message starts with the subject shown; one that CP437 cannot hold
+  // is written in the message's charset too, so it does not turn into '?'.
+  const std::u32string& own_subject = view.OwnSubject.Chars;
+  const bool beyond_cp437 = std::any_of(own_subject.begin(), own_subject.end(),
+                                        [](char32_t c) { return Cp437Glyphs[static_cast<unsigned char>(Nearest_cp437(c))] != c; });
   Compose.ComposeCharset = TextCharset::Cp437;
-  if (isReply && block > 0)
+  if (block > 0 && (isReply || beyond_cp437))
     Compose.ComposeCharset = Reader.TextIsUtf8 ? TextCharset::Utf8 : Charset_of(Long_header(block));
   Start_field(Compose.ComposeSubject, Compose.ComposeLongSubject, Compose.ComposeOwnSubject, subject, view.OwnSubject);
   std::string receiver = "ALL";

@@ -501,3 +501,25 @@ TEST(LongReply, ReplyGoesOutInTheCharsetOfTheMessage) {
     EXPECT_EQ(Rep_faults("TESTBBS", msg, headers), std::vector<std::string>{});
   }
 }
+
+// A new message starts with the subject shown; where that is in letters
+// CP437 lacks, it is written in the message's charset, so the subject and
+// what the user types there stay as they are.
+TEST(LongReply, NewMessageKeepsASubjectInOtherLetters) {
+  PacketBuilder p;
+  p.user("JANE DOE").conference(0, "Main").conference(9, "Russian");
+  p.message({.Conference = 9, .From = "IVAN", .Subject = "CP", .Number = "7", .Text = "\x8F\xE0\xA8\xA2\xA5\xE2"});
+  p.raw_file("HEADERS.DAT", "[80]\r\nX-FTN-CHRS: CP866 2\r\nSubject: \x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0\r\n");
+  LongReplyRun r(p);
+  Write_file(r.run.home() + "/ed.sh", "printf '\\320\\237\\320\\276\\320\\272\\320\\260\\n' >> \"$1\"\n");  // Пока
+  r.run.keys().type("e");
+  r.run.keys().snap("dialog");
+  r.run.keys().type("<Enter>");
+  r.run.keys().call([&] {
+    EXPECT_EQ(Read_file(r.work("0.lhd")), "Subject: Привет мир\r\nTo: ALL\r\nCharset: CP866\r\nText: UTF-8\r\n");
+    EXPECT_EQ(Read_file(r.work("0.txt")).substr(0, std::string("Пока\n").size()), "Пока\n");
+  });
+  r.run.start();
+  EXPECT_NE(Screen_row(r.run.snapshot("dialog"), DialogTop + 7).find("Subject        [ Привет мир"), std::string::npos)
+      << Screen_row(r.run.snapshot("dialog"), DialogTop + 7);
+}
