@@ -122,6 +122,12 @@ class Screen_questions : public Call_questions {
   }
 
   bool Ask_password(const std::string& id, const std::string& user, std::string& password) override {
+    // Asked before the BBS is called: the window under the question names it, not the BBS called before.
+    if (shown_ && last_.id != id) {
+      Call_progress next;
+      next.id = id;
+      Show_progress(next);
+    }
     const int top = DialogTop + 4;
     Draw_window(10, top, 70, top + 5, Config.WindowBg, Config.WindowFg, "Password");
     std::string whose = user.empty() ? Shown(id) : Shown(user) + " on " + Shown(id);

@@ -239,6 +239,25 @@ TEST_F(MailCallScreen, PasswordIsAskedMasked) {
   EXPECT_EQ(seen.find("hunter2"), std::string::npos);
 }
 
+// The password of the second BBS is asked under a window that names it,
+// not the BBS called before it.
+TEST_F(MailCallScreen, PasswordOfTheNextBbsIsAskedUnderItsName) {
+  backend.snap("asked");
+  Type("<Esc>");
+  backend.snap("summary");
+  Type("<Enter>");
+  std::string password;
+  Mail_call_screen([&](const std::vector<Connection>&, Call_questions& q) {
+    q.Show_progress(Progress(Call_phase::Connecting, "", 0, 0, 0));
+    q.Ask_password("OTHER", "me", password);
+    return std::vector<Call_outcome>{{"MYBBS", false, "No new mail", {}}, {"OTHER", false, "Cancelled", {}}};
+  });
+  const VideoMemory& asked = backend.snapshot("asked")->Screen;
+  EXPECT_TRUE(Starts_with(At(asked, 11, 12), "Password for me on OTHER:"));
+  EXPECT_NE(Screen_row(asked, DialogTop + 3).find(" Calling OTHER "), std::string::npos) << Screen_row(asked, DialogTop + 3);
+  EXPECT_EQ(Screen_text(asked).find("MYBBS"), std::string::npos) << Screen_text(asked);
+}
+
 // Without connections, c says how to add one, from the list and from the
 // screen of a home without packets; F1 in that window opens the call's help.
 TEST(MailCallKey, WithoutConnectionsSaysHowToAddOne) {
