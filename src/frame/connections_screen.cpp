@@ -106,7 +106,8 @@ void Draw_dialog(const std::string& title, const Connection& c) {
   Write_at(5, top + 3, "URL:");
   Write_at(5, top + 4, "User:");
   Write_at(5, top + 5, "Password:");
-  Write_at(5, top + 8, "An empty password field keeps the password; a single - clears it.");
+  // Only a password already stored can be kept or cleared.
+  if (!c.password.empty()) Write_at(5, top + 8, "An empty password field keeps the password; a single - clears it.");
   Write_at(5, top + 9, "Without a password the netrc file is used, else the call asks.");
   Text_color(Config.WindowHighlight);
   Write_at(FieldColumn, top + 2, Pad_text(Shown(c.id), 8));

@@ -93,7 +93,9 @@ TEST(ConnectionsScreen, AddsAConnectionAndWritesTheFile) {
   EXPECT_NE(Screen_row(dialog, 8).find(" New connection "), std::string::npos);
   EXPECT_TRUE(Starts_with(At(dialog, 10, 5), "BBS id:"));
   EXPECT_TRUE(Starts_with(At(dialog, 13, 5), "Password:"));
-  EXPECT_NE(Screen_row(dialog, 16).find("An empty password field keeps the password; a single - clears it."),
+  // A new connection has no password to keep or clear.
+  EXPECT_EQ(Screen_row(dialog, 16).find("keeps the password"), std::string::npos) << Screen_row(dialog, 16);
+  EXPECT_NE(Screen_row(dialog, 17).find("Without a password the netrc file is used, else the call asks."),
             std::string::npos);
 
   // The password shows as stars while it is typed, and nowhere ever as itself.
