@@ -16,6 +16,8 @@
 #include "reader/list_words.h"
 #include "reader/pull_down_menus.h"
 #include "reader/reader_words.h"
+#include "qwk/vote_tallies.h"
+#include "replies/votes.h"
 #include "replies/macro_expansion.h"
 #include "replies/reply_list_words.h"
 #include "replies/reply_words.h"
@@ -28,6 +30,7 @@
 #include "ui/screen.h"
 
 void Connect_subsystems() {
+  Waiting_vote_on = Waiting_vote_text;
   Set_help_handler(Show_help);
   Set_line_expander(Expand_macros);
   Add_command_words(Reader_command_words());

@@ -89,6 +89,8 @@ std::string Poll_text(const VotingSection& poll) {
   const int most = Poll_max_votes(poll);
   if (Poll_closed(poll.Id)) line("This poll is closed.");
   else if (Voted(poll)) line("You have voted in this poll.");
+  else if (const std::string waiting = Waiting_vote_on(poll.Id); !waiting.empty())
+    line(waiting + " waits to go out with the next reply packet.");
   else line(most == 1 ? "You may choose one answer: press Alt-V to vote."
                       : "You may choose up to " + std::to_string(most) + " answers: press Alt-V to vote.");
   return text;

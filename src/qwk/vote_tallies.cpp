@@ -137,6 +137,12 @@ std::string Choice_of(const VotingSection& ballot) {
   return text;
 }
 
+namespace {
+std::string No_waiting_vote(const std::string&) { return ""; }
+}  // namespace
+
+std::string (*Waiting_vote_on)(const std::string& target) = No_waiting_vote;
+
 void Free_vote_tallies() { Store = Tallies(); }
 
 void Load_vote_tallies() {

@@ -55,3 +55,8 @@ bool Remember_sent_ballots(const std::string& bbs_id, const std::vector<SentBall
 
 // A choice as the file and a ballot's section say it: "up", "down", "0x5".
 std::string Choice_of(const VotingSection& ballot);
+
+// What the reply store holds for the target and has not sent yet, as the
+// reply list names it ("Vote for 1, 3"); "" while it holds none. The
+// replies, which keep the store, set it at start-up.
+extern std::string (*Waiting_vote_on)(const std::string& target);

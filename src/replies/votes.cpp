@@ -1,5 +1,7 @@
 #include "replies/votes.h"
 
+#include "reader/message_render.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -190,8 +192,15 @@ void Vote(const std::string&, const std::string&) {
     Show_status("The vote could not be stored.");
     return;
   }
+  // A poll shows the vote that waits.
+  if (poll) Load_message();
   Show_status(pending >= 0 ? "Vote changed: it goes out with the next reply packet."
                            : "Vote stored: it goes out with the next reply packet.");
+}
+
+std::string Waiting_vote_text(const std::string& target) {
+  const int n = Pending_vote_on(target);
+  return n >= 0 ? Vote_list_text(n) : std::string();
 }
 
 std::string Vote_list_text(int n) {

@@ -35,6 +35,8 @@ bool Is_vote(const QwkHeader& header);
 
 // "Vote up", "Vote down", "Vote for 1, 3": what vote n casts.
 std::string Vote_list_text(int n);
+// What the store's vote on the target casts, as Vote_list_text; "" for none.
+std::string Waiting_vote_text(const std::string& target);
 
 // The section the reply packet's VOTING.DAT gives the vote whose header
 // lies at `offset`: "[80]", then the vote's own lines, then a blank line.

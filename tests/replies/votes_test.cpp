@@ -400,3 +400,20 @@ TEST(Votes, RefusedWhereTheBbsTakesNone) {
     EXPECT_EQ(ReplyCount, 0);
   }
 }
+
+// A poll says which vote of the user waits to go out, right after the vote
+// and when it is read again.
+TEST(Votes, APollShowsTheVoteThatWaits) {
+  VoteRun r(Vote_packet(Test_ballots()));
+  r.run.keys().type("<Enter><Enter><A-v><Down><Enter>");
+  r.run.keys().snap("voted");
+  r.run.keys().type("-+");
+  r.run.keys().snap("again");
+  r.run.start();
+  for (const char* name : {"voted", "again"}) {
+    SCOPED_TRACE(name);
+    const std::string text = Screen_text(r.run.snapshot(name));
+    EXPECT_NE(text.find("Vote for 2 waits to go out with the next reply packet."), std::string::npos) << text;
+    EXPECT_EQ(text.find("press Alt-V to vote"), std::string::npos);
+  }
+}
