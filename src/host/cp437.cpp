@@ -60,6 +60,7 @@ const Reverse& Reverse_table() {
 }  // namespace
 
 void Append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF) return;  // no character: the right half of a wide one on the screen
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {

@@ -19,7 +19,8 @@ int Unicode_to_cp437(char32_t c);
 char Cp437_byte(char32_t c);
 
 std::string Cp437_to_utf8(std::string_view text);
-// One code point as UTF-8, appended to out.
+// One code point as UTF-8, appended to out; a value beyond the code points
+// (WideTail) adds nothing.
 void Append_utf8(std::string& out, char32_t c);
 // Characters outside CP437 are dropped.
 std::string Utf8_to_cp437(std::string_view text);

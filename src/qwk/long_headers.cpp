@@ -10,6 +10,7 @@
 #include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
+#include "host/video.h"
 #include "ui/text_utils.h"
 
 std::unordered_map<int32_t, LongHeader> LongHeaders;
@@ -323,6 +324,11 @@ MessageChars Field_in_chars(std::string_view field, TextCharset charset) {
       char32_t c;
       field.remove_prefix(Valid_char(field, c));  // valid throughout: every character whole
       Add_char(out, c);
+      // A wide character takes two columns, so its stand-in is two bytes.
+      if (Char_columns(c) == 2) {
+        out.Cp437 += '?';
+        out.Chars += WideTail;
+      }
     }
     return out;
   }
@@ -423,7 +429,14 @@ std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<
     const Run run = Longest_run(line, from, field->Cp437);
     for (std::size_t i = 0; i < run.Length; ++i) {
       const char32_t c = field->Chars[run.Field + i];
-      if (Nearest_cp437(c) == line[run.Line + i] && Char_columns(c) == 1) out[run.Line + i] = c;
+      if (Nearest_cp437(c) != line[run.Line + i] || c == WideTail) continue;
+      // A wide character only whole: a pair the line cuts keeps its stand-in.
+      if (Char_columns(c) == 1) {
+        out[run.Line + i] = c;
+      } else if (i + 1 < run.Length && field->Chars[run.Field + i + 1] == WideTail && line[run.Line + i + 1] == '?') {
+        out[run.Line + i] = c;
+        out[run.Line + i + 1] = WideTail;
+      }
     }
     if (run.Length > 0) from = run.Line + run.Length;
   }

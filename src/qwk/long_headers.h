@@ -68,7 +68,9 @@ MessageChars Text_in_chars(std::string_view text, TextCharset charset);
 
 // A header field in a charset as Text_in_chars gives a text, every byte
 // a character (E3h too: a field is one line); Chars is empty for CP437 and
-// for UTF-8 that does not decode.
+// for UTF-8 that does not decode. A wide character (two columns) has two
+// stand-ins, "??", and WideTail after it in Chars, so that a row built from
+// the stand-ins gives it its two cells.
 MessageChars Field_in_chars(std::string_view field, TextCharset charset);
 
 // The Cp437 of Text_in_chars.
@@ -123,8 +125,9 @@ MessageChars Long_to_chars(int32_t block);
 // fields: where it holds a run of a field's stand-ins (the field whole or
 // cut, upper-cased, without a reply prefix), that field's own characters,
 // and every other byte as its glyph. The fields are looked for from the
-// left, each after the one before. A wide character keeps its stand-in, so
-// the line keeps its columns.
+// left, each after the one before. A wide character fills the two cells
+// of its stand-ins, WideTail the second; one the line cuts in half keeps
+// its stand-in.
 std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<const MessageChars*> fields);
 // Line_in_own_chars as UTF-8, the bytes below 80h that stand for themselves as they are.
 std::string Line_in_own_utf8(const std::string& line, std::initializer_list<const MessageChars*> fields);

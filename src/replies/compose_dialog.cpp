@@ -9,6 +9,7 @@
 #include "host/charsets.h"
 #include "host/cp437.h"
 #include "host/dos_files.h"
+#include "host/video.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/reply_prefix.h"
@@ -61,7 +62,7 @@ void Clear_after_bracket(int row) {
 // while the field holds them (`own`, UTF-8), else as its CP437 glyphs.
 void Write_field(int row, const std::string& field, const std::string& own) {
   Goto_xy(FieldColumn, row);
-  const std::u32string chars = own.empty() ? std::u32string() : Text_in_chars(own, TextCharset::Utf8).Chars;
+  const std::u32string chars = own.empty() ? std::u32string() : Field_in_chars(own, TextCharset::Utf8).Chars;
   if (chars.size() < field.size()) {
     Write_glyphs(field);
     return;
@@ -69,6 +70,8 @@ void Write_field(int row, const std::string& field, const std::string& own) {
   std::u32string shown = chars.substr(0, field.size());
   for (char32_t& c : shown)
     if (c < 0x20) c = Cp437Glyphs[c];
+  // A wide character the bracket cuts in half keeps its stand-in.
+  if (shown.size() < chars.size() && chars[shown.size()] == WideTail) shown.back() = U'?';
   Write_chars(shown);
 }
 

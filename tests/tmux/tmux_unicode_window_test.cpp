@@ -77,3 +77,30 @@ TEST(TmuxUnicodeWindow, CjkTextTakesTwoColumnsPerCharacter) {
   EXPECT_EQ(Row(shown, 8), "Last line") << shown;
   EXPECT_EQ(Row(shown, 4), " Subject: Kanji") << shown;
 }
+
+// Ideographs in the sender and subject take two columns of the terminal on
+// the header rows and in the message list, and the list's frame stays whole.
+TEST(TmuxUnicodeWindow, CjkHeaderFieldsTakeTwoColumnsPerCharacter) {
+  TempDir home;
+  Prepare_home(home.path(), {});
+  PacketBuilder packet;
+  packet.bbs("Tmux Test BBS", "TMUXBBS").user("JOHN SMITH").conference(0, "Main Board");
+  packet.message({.From = "YAMADA", .To = "JOHN SMITH", .Subject = "Cut", .Text = "Last line"});
+  packet.raw_file("HEADERS.DAT",
+                  "[80]\r\nUtf8: true\r\nSender: \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\r\n"
+                  "Subject: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D\xE3\x81\xA7\xE3\x81\x99\r\n");
+  ASSERT_TRUE(Archive_packet(packet, home.file("PACKET/TMUXBBS.000")));
+  std::string script =
+      "LC_ALL=C.UTF-8 TERM=xterm-256color " + Shell_quote(ZANTREL_BINARY) + "; echo \"rc=$?\"; sleep 30";
+  TmuxPane pane(home.path(), script, 80, 25);
+  ASSERT_EQ(pane.wait_for({"- Select mail packet -"}), 0) << pane.capture();
+  pane.send_keys({"Enter"});
+  ASSERT_EQ(pane.wait_for({"Last line"}), 0) << pane.capture();
+  std::string shown = pane.capture();
+  EXPECT_EQ(Row(shown, 3), " 山田太郎 => JOHN SMITH") << shown;
+  EXPECT_EQ(Row(shown, 4), " Subject: 日本語の件名です") << shown;
+  pane.send_keys({"l"});
+  ASSERT_EQ(pane.wait_for({"Message list"}), 0) << pane.capture();
+  shown = pane.capture();
+  EXPECT_EQ(Row(shown, 7), "│ #1 (0 Main Board)     山田太郎 => JOHN SMITH        S: 日本語の件名です      │") << shown;
+}
