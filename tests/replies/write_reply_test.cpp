@@ -532,7 +532,8 @@ TEST(Compose, NoCongratulationsForAMessageNotWritten) {
   r.run.start();
   const VideoMemory& s = r.run.snapshot("after");
   EXPECT_EQ(Screen_text(s).find("Congratulations!"), std::string::npos) << Screen_text(s);
-  EXPECT_EQ(BbsRecord.BbsMessagesWritten, 500);
+  const int written = BbsRecord.BbsMessagesWritten;  // packed: no reference to it
+  EXPECT_EQ(written, 500);
 }
 
 }  // namespace
