@@ -279,7 +279,7 @@ TEST_F(ConfigFileTest, EditorFollowsVisualThenEditorWhenItRuns) {
   }
 }
 
-// A user whose COMSPEC is a shell that cannot read ${VISUAL:-...} (fish,
+// A user whose command interpreter is a shell that cannot read ${VISUAL:-...} (fish,
 // csh) still gets $VISUAL: the default is resolved before the shell runs it.
 TEST_F(ConfigFileTest, DefaultEditorRunsUnderAShellThatCannotExpandIt) {
   TempDir tools;
