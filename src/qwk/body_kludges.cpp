@@ -41,6 +41,8 @@ bool Same_letters(std::string_view a, std::string_view b) {
 
 // Takes one kludge line into `kludges`; false when the line is text.
 bool Take_kludge(std::string_view line, const QwkHeader& header, BodyKludges& kludges) {
+  // Asked of every text: most first lines start with none of the names.
+  if (line.empty() || (line[0] != '@' && line[0] != 'F' && line[0] != 'T' && line[0] != 'S')) return false;
   for (std::string_view name : AtKludges) {
     if (!Starts_with(line, name)) continue;
     std::string_view value = Trimmed(line.substr(name.size()));

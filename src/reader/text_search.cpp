@@ -52,6 +52,7 @@ const UpperTable Upper;
 
 struct Term {
   std::string Text;
+  std::string UpperText;  // the names are compared upper-cased whatever the case rule
   // The bytes that can begin and end a match in the text: the term's own
   // and, when case does not count, their small letters.
   char First, OtherFirst, Last, OtherLast;
@@ -73,7 +74,7 @@ char Other_case(char c, bool case_sensitive) {
 
 Term Make_term(std::string text, bool case_sensitive) {
   if (text.size() > TermCapacity) text.resize(TermCapacity);
-  Term term{text, 0, 0, 0, 0};
+  Term term{text, Upper_text(text), 0, 0, 0, 0};
   if (!text.empty()) {
     term.First = text.front();
     term.Last = text.back();
@@ -184,15 +185,53 @@ struct TermMatch {
   int32_t TextOffset;  // -1 unless the match is in the text
 };
 
+// A message's subject and "sender => receiver" as the search compares
+// them: the subject upper-cased unless case counts, the names always.
+// Kept from message to message so that their room is reused.
+struct HeaderTexts {
+  std::string Subject, People;
+};
+
+// A field without a byte that can begin a UTF-8 letter of two bytes or
+// more (C2h to F4h) is CP437 whatever its message's charset.
+bool Cp437_field(const char* field, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k)
+    if (static_cast<unsigned char>(field[k] - 0xC2) <= 0xF4 - 0xC2) return false;
+  return true;
+}
+
+void Append_upper(std::string& out, const char* field, std::size_t width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  const std::size_t at = out.size();
+  out.resize(at + width);
+  for (std::size_t k = 0; k < width; ++k) out[at + k] = Upper(field[k]);
+}
+
 // block: where the header is, for the long fields of HEADERS.DAT.
-TermMatch Match_term(const Term& term, const QwkHeader& header, int32_t block, std::string_view text, const Query& q) {
+void Fill_header_texts(HeaderTexts& texts, const QwkHeader& header, int32_t block, bool case_sensitive) {
+  texts.Subject.clear();
+  texts.People.clear();
+  // Most headers have no long fields and no charset: their bytes as they stand.
+  if (!Long_header(block) && Cp437_field(header.To, 25) && Cp437_field(header.From, 25) && Cp437_field(header.Subject, 25)) {
+    if (case_sensitive)
+      texts.Subject = Qwk_field_text(header.Subject, 25);
+    else
+      Append_upper(texts.Subject, header.Subject, 25);
+    Append_upper(texts.People, header.From, 25);
+    texts.People += " => ";
+    Append_upper(texts.People, header.To, 25);
+    return;
+  }
+  texts.Subject = Long_subject(block, Qwk_field_text(header.Subject, 25));
+  if (!case_sensitive) texts.Subject = Upper_text(texts.Subject);
+  texts.People = Upper_text(Long_from(block, Qwk_field_text(header.From, 25)) + " => " +
+                            Long_to(block, Qwk_field_text(header.To, 25)));
+}
+
+TermMatch Match_term(const Term& term, const HeaderTexts& texts, std::string_view text, const Query& q) {
   if (term.Text.empty()) return {false, -1};
-  std::string subject = Long_subject(block, Qwk_field_text(header.Subject, 25));
-  if (!q.CaseSensitive) subject = Upper_text(subject);
-  if (subject.find(term.Text) != std::string::npos) return {true, -1};
-  std::string people = Upper_text(Long_from(block, Qwk_field_text(header.From, 25)) + " => " +
-                                  Long_to(block, Qwk_field_text(header.To, 25)));
-  if (people.find(Upper_text(term.Text)) != std::string::npos) return {true, -1};
+  if (texts.Subject.find(term.Text) != std::string::npos) return {true, -1};
+  if (texts.People.find(term.UpperText) != std::string::npos) return {true, -1};
   int32_t at = Find_in_text(term, text, q);
   return {at >= 0, at};
 }
@@ -203,25 +242,40 @@ namespace {
 
 enum class Outcome { NoMatch, Match, OutOfMemory };
 
-// Asked of every message: eight bytes at a time, a byte at a time only
-// where one of them is past ASCII (the E3h line ends are).
-bool Has_letters_past_ascii(std::string_view text) {
+// What one pass over a text finds, sixteen bytes at a time: a byte past
+// ASCII other than the E3h line end, and a byte that may begin a colour
+// code or an escape sequence (a BBS's control codes, "|", "@", ESC).
+struct TextMarks {
+  bool PastAscii, CodeStarts;
+};
+
+TextMarks Scan_text(std::string_view text) {
+  const Bytes16 high = Splat('\x80'), line_end = Splat(QwkLineEnd);
+  const Bytes16 ctrl_a = Splat('\x01'), heart = Splat('\x03'), pipe = Splat('|'), at = Splat('@'), esc = Splat('\x1b');
+  Bytes16 past{}, codes{};
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if ((word & 0x8080808080808080ULL) == 0) continue;
-    for (std::size_t k = i; k < i + 8; ++k)
-      if (static_cast<unsigned char>(text[k]) >= 0x80 && text[k] != QwkLineEnd) return true;
+  for (; i + 16 <= text.size(); i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, text.data() + i, sizeof v);
+    past |= (Bytes16)((v >= high) & (v != line_end));
+    codes |= (Bytes16)((v == ctrl_a) | (v == heart) | (v == pipe) | (v == at) | (v == esc));
   }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80 && text[i] != QwkLineEnd) return true;
-  return false;
+  uint64_t lanes[4];
+  std::memcpy(lanes, &past, 16);
+  std::memcpy(lanes + 2, &codes, 16);
+  TextMarks marks{(lanes[0] | lanes[1]) != 0, (lanes[2] | lanes[3]) != 0};
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    marks.PastAscii |= c >= 0x80 && text[i] != QwkLineEnd;
+    marks.CodeStarts |= c == 0x01 || c == 0x03 || c == '|' || c == '@' || c == 0x1b;
+  }
+  return marks;
 }
 
 // Whether message i, whose header is at `block`, holds the query; `locate`
 // is where the match lies in its text.
-Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_t block, int32_t& locate) {
+Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_t block, HeaderTexts& texts,
+                       int32_t& locate) {
   int64_t start = static_cast<int64_t>(block - 1) * QwkBlockSize;
   QwkHeader header;
   if (!messages.read(start, &header, sizeof header)) return Outcome::NoMatch;  // a header past the end is missing
@@ -236,21 +290,24 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
   std::string shown;
   const LongHeader* long_header = Long_header(block);
   TextCharset charset = Charset_of(long_header);
-  if (charset == TextCharset::Cp437 && Has_letters_past_ascii(body)) charset = Charset_of_text(long_header, body);
+  const TextMarks marks = Scan_text(body);
+  bool may_hold_codes = marks.CodeStarts;
+  if (charset == TextCharset::Cp437 && marks.PastAscii) charset = Charset_of_text(long_header, body);
   if (charset != TextCharset::Cp437) {
     shown = Text_in_cp437(body, charset);
     body = shown;
+    may_hold_codes = true;  // the letters shown are not the bytes scanned
   }
   // Kludge lines at the top are header data, not shown as text.
   if (int32_t kludge_lines = Read_body_kludges(stored, header, charset == TextCharset::Utf8).Lines; kludge_lines > 0)
     body.remove_prefix(Start_after_lines(body, kludge_lines));
   // So is a text in ANSI colour: without its colour sequences.
   std::string plain, as_ansi;
-  if (Reader.AnsiOff == 0 && Has_bbs_colour_codes(body)) {
+  if (Reader.AnsiOff == 0 && may_hold_codes && Has_bbs_colour_codes(body)) {
     as_ansi = Bbs_colour_codes_as_ansi(body, BbsRecord.BbsColourCodesOff);
     body = as_ansi;
   }
-  if (Reader.AnsiOff == 0 && Has_ansi_sequences(body)) {
+  if (Reader.AnsiOff == 0 && may_hold_codes && Has_ansi_sequences(body)) {
     // A picture is searched as it is drawn, so a match lies where it shows.
     std::vector<uint16_t> colours;
     plain = AnsiConsole::moves_cursor(body) ? Draw_ansi_picture(std::string(body), colours)
@@ -258,10 +315,11 @@ Outcome Search_message(MessagesFile& messages, const Query& q, int32_t i, int32_
     body = plain;
   }
 
-  TermMatch one = Match_term(q.Terms[0], header, block, body, q);
+  Fill_header_texts(texts, header, block, q.CaseSensitive);
+  TermMatch one = Match_term(q.Terms[0], texts, body, q);
   TermMatch two{false, -1};
   if (q.Mode == Query::Mode::Or || (q.Mode == Query::Mode::And && one.Matched))
-    two = Match_term(q.Terms[1], header, block, body, q);
+    two = Match_term(q.Terms[1], texts, body, q);
   bool found = q.Mode == Query::Mode::Single ? one.Matched
                : q.Mode == Query::Mode::And  ? one.Matched && two.Matched
                                              : one.Matched || two.Matched;
@@ -286,6 +344,7 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
   // first match in reading order is the one found: the places after which
   // no earlier message is left are not looked at.
   std::vector<uint16_t> first_after;
+  HeaderTexts texts;
   const int32_t start = std::max(first, 0);
   const int32_t near_end = static_cast<int32_t>(std::min<int64_t>(count, int64_t{start} + NearRun));
   for (const auto& [from, to] : {std::pair{start, near_end}, std::pair{near_end, count}}) {
@@ -303,7 +362,7 @@ SearchResult Search_messages(const std::string& text, int32_t first, bool whole_
       const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
       if (block < 2) continue;
       int32_t locate = 0;
-      Outcome outcome = Search_message(messages, q, i, block, locate);
+      Outcome outcome = Search_message(messages, q, i, block, texts, locate);
       if (outcome == Outcome::OutOfMemory) {
         Message_box("Out of memory!");
         return {-1, 0};
