@@ -155,7 +155,7 @@ std::string Next_packet_name(const std::string& name) {
 uint16_t Count_dir_files(const std::string& directory) {
   DirGuard back;
   if (!Change_directory(directory)) Run_time_error("change directory to", directory);
-  std::size_t count = Find_files("", "*.*", FindKind::Files).size();
+  std::size_t count = Count_plain_files("");
   return static_cast<uint16_t>(count > UINT16_MAX ? UINT16_MAX : count);
 }
 
@@ -201,10 +201,7 @@ UnpackResult Unpack_packet(const std::string& name) {
   // Files left in TempDir would pass for the packet's own: a directory that
   // cannot be emptied or written (a read-only home) stops the program with
   // its reason rather than showing another packet or calling this one broken.
-  for (const DirEntry& entry : Find_files(Config.TempDir, "*.*")) {
-    std::string path = Config.TempDir.str() + "/" + entry.Name;
-    if (!Delete_file(path)) Run_time_error("delete", path);
-  }
+  if (std::string stayed = Delete_plain_files(Config.TempDir.str()); !stayed.empty()) Run_time_error("delete", stayed);
   if (::access(Resolve_path(Config.TempDir.str()).c_str(), W_OK) != 0)
     Run_time_error("unpack into", Config.TempDir.str());
   std::string packet = Config.PacketDir.str() + "/" + name;

@@ -86,13 +86,17 @@ enum class Member : uint8_t { Written, Skipped, PastLimit, NoRoom, Broken };
 
 // One plain file of the archive into the directory, under `name`.
 Member Write_member(archive* a, archive_entry* entry, int dir_fd, const std::string& name, int64_t& left) {
-  // Whatever is there under the name goes first, so that nothing is
-  // written through a link; a directory stays, and the member is left out.
-  struct stat st;
-  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(st.st_mode) || ::unlinkat(dir_fd, name.c_str(), 0) != 0) return Member::Skipped;
+  // A new file only, never through a link. Whatever is there under the
+  // name goes first; a directory stays, and the member is left out.
+  constexpr int Create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dir_fd, name.c_str(), Create, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISDIR(st.st_mode) || ::unlinkat(dir_fd, name.c_str(), 0) != 0))
+      return Member::Skipped;
+    fd = ::openat(dir_fd, name.c_str(), Create, 0666);
   }
-  int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? Member::NoRoom : Member::Skipped;
   Member result = Member::Written;
   int64_t end = 0;

@@ -1,6 +1,7 @@
 #include "host/dos_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,7 +153,9 @@ std::string Resolve_path(const std::string& name) {
     std::string component = name.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     if (!component.empty()) {
       std::string candidate = Join(resolved, component);
-      if (matching && component != "." && component != ".." && !Exists_as_written(candidate)) {
+      // The whole name was looked up as written already.
+      if (matching && component != "." && component != ".." &&
+          (candidate == name || !Exists_as_written(candidate))) {
         if (auto real = Find_in_directory(resolved, component))
           candidate = Join(resolved, *real);
         else
@@ -250,19 +253,67 @@ std::vector<DirEntry> Find_files(const std::string& directory, const std::string
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden, and the . and .. entries
+    // Names first: a stat for every entry of a packet's 200 files costs.
+    if (!Matches_dos_mask(name, mask)) continue;
     struct stat st;
     const std::string path = Join(dir, name);
     const bool through_links = kind == FindKind::FilesAndDirectoriesThroughLinks;
     if ((through_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) continue;
     bool is_dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(is_dir && kind != FindKind::Files)) continue;
-    if (!Matches_dos_mask(name, mask)) continue;
     found.push_back(DirEntry{name, is_dir, (st.st_mode & S_IWUSR) == 0, static_cast<int64_t>(st.st_size),
                              st.st_mtime});
   }
   ::closedir(d);
   std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; });
   return found;
+}
+
+namespace {
+
+// Calls `each` with the name of every plain file of the directory that
+// matches the mask, hidden ones left out; false when it cannot be read.
+template <typename Each>
+bool For_plain_files(const std::string& directory, const std::string& mask, Each each) {
+  DIR* d = ::opendir(directory.empty() ? "." : Resolve_path(directory).c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' || e->d_name[0] == '\0' || !Matches_dos_mask(e->d_name, mask)) continue;
+    bool plain = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      plain = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    if (plain) each(e->d_name);
+  }
+  ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+std::size_t Count_plain_files(const std::string& directory, const std::string& mask) {
+  std::size_t count = 0;
+  For_plain_files(directory, mask, [&](const char*) { ++count; });
+  return count;
+}
+
+std::string Delete_plain_files(const std::string& directory, const std::string& mask) {
+  // In the order of their names, so that a file that stays is always the same one.
+  std::vector<std::string> names;
+  For_plain_files(directory, mask, [&](const char* name) { names.emplace_back(name); });
+  std::sort(names.begin(), names.end());
+  const std::string real = directory.empty() ? "." : Resolve_path(directory);
+  std::string stayed;
+  int error = 0;
+  for (const std::string& name : names)
+    if (::unlink(Join(real, name).c_str()) != 0 && stayed.empty()) {
+      error = errno;
+      stayed = Join(directory, name);
+    }
+  Forget_directory_listings();
+  errno = error;
+  return stayed;
 }
 
 bool DosFile::open(const std::string& name, Mode mode) {

@@ -69,6 +69,13 @@ enum class FindKind { Files, FilesAndDirectories, FilesAndDirectoriesThroughLink
 std::vector<DirEntry> Find_files(const std::string& directory, const std::string& mask,
                                  FindKind kind = FindKind::Files);
 
+// The plain files Find_files(directory, mask) lists, counted or deleted
+// from the names the directory gives, without a stat for each: what is
+// done to every file a packet leaves. The deletion goes on past a file
+// that stays and gives the first such path (errno says why); "" when all went.
+std::size_t Count_plain_files(const std::string& directory, const std::string& mask = "*.*");
+std::string Delete_plain_files(const std::string& directory, const std::string& mask = "*.*");
+
 // An open file, closed when it goes out of scope.
 class DosFile {
  public:

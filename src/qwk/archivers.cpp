@@ -100,7 +100,7 @@ int64_t Free_bytes(const std::string& directory) {
 
 }  // namespace
 
-void Remove_strange_entries(const std::string& directory) {
+void Remove_strange_entries(const std::string& directory, bool plain_files_are_own) {
   int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir_fd < 0) return;
   DIR* dir = ::fdopendir(dir_fd);
@@ -111,6 +111,7 @@ void Remove_strange_entries(const std::string& directory) {
   std::vector<std::string> strange;
   while (dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (plain_files_are_own && entry->d_type == DT_REG && entry->d_name[0] != '.') continue;
     struct stat st;
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1) strange.push_back(entry->d_name);
@@ -169,7 +170,8 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
     Cursor_off();
     if (unpacked == LibraryUnpack::PastLimit) return stopped;
     if (unpacked == LibraryUnpack::NoRoom) return UnpackResult::NoRoom;
-    Remove_strange_entries(target);
+    // Its files are its own, each made new, never linked.
+    Remove_strange_entries(target, true);
     return UnpackResult::Unpacked;
   }
   const int64_t before = Bytes_below(target);

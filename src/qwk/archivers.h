@@ -30,8 +30,10 @@ UnpackResult Run_unpacker(const std::string& archive, const std::string& destina
 // What the unpacking leaves behind it: links, directories, devices and
 // fifos are removed from the directory, and files that are hard links,
 // which share their bytes with a file elsewhere. Nothing is followed: each
-// entry is looked at as itself.
-void Remove_strange_entries(const std::string& directory);
+// entry is looked at as itself. plain_files_are_own: the unpacker made
+// every plain file itself, new (the program's own does), so only the
+// other entries need a look.
+void Remove_strange_entries(const std::string& directory, bool plain_files_are_own = false);
 
 // Packs every file of the current directory into archive (a name in it):
 // the packing command + " " + the quoted name.

@@ -254,9 +254,14 @@ uint16_t Read_index_file(DosFile& ndx, int conference, int64_t messages_size, ui
 // The plain .ndx files present, names upper-cased, with their sizes: one
 // directory read instead of a case-insensitive lookup for each of up to
 // 5001 conference numbers.
-std::map<std::string, int64_t> Present_index_files() {
-  std::map<std::string, int64_t> files;
-  for (const DirEntry& entry : Find_files(".", "*.ndx")) files[Upper_text(entry.Name)] = entry.Size;
+struct IndexFile {
+  std::string Name;  // as the directory holds it
+  int64_t Size;
+};
+std::map<std::string, IndexFile> Present_index_files() {
+  std::map<std::string, IndexFile> files;
+  // Of names that differ only in case, the one a case-blind lookup finds: the smallest.
+  for (const DirEntry& entry : Find_files(".", "*.ndx")) files.emplace(Upper_text(entry.Name), IndexFile{entry.Name, entry.Size});
   return files;
 }
 
@@ -299,19 +304,22 @@ uint8_t Load_qwk_packet() {
 
   // Sizing first keeps the index in one allocation; the cap bounds it
   // whatever the .ndx files claim.
-  std::map<std::string, int64_t> present = Present_index_files();
-  auto there = [&](int c) { return present.count(Upper_text(Index_file_name(c))) != 0; };
-  int64_t total = 0;
-  for (int c = 0; c <= Packet.HighestConference; ++c) {
+  const std::map<std::string, IndexFile> present = Present_index_files();
+  auto file_of = [&](int c) {
     auto file = present.find(Upper_text(Index_file_name(c)));
-    if (file != present.end()) total += file->second;
-  }
+    return file == present.end() ? nullptr : &file->second;
+  };
+  int64_t total = 0;
+  for (int c = 0; c <= Packet.HighestConference; ++c)
+    if (const IndexFile* file = file_of(c)) total += file->Size;
   Packet.MessageIndex.reserve(static_cast<std::size_t>(
       std::min<int64_t>(total / static_cast<int64_t>(NdxRecordSize), MaxMessages)));
 
   for (int c = 0; c <= Packet.HighestConference; ++c) {
-    if (!there(c)) continue;
-    DosFile ndx(Index_file_name(c), DosFile::Mode::Read);
+    const IndexFile* file = file_of(c);
+    if (!file) continue;
+    // By the name the directory gave: no case-blind lookup for each file.
+    DosFile ndx(file->Name, DosFile::Mode::Read);
     if (!ndx.is_open()) continue;
     uint32_t left_out = 0;
     uint16_t kept = Read_index_file(ndx, c, *messages_size, left_out);

@@ -70,13 +70,13 @@ long Count_lines(const std::string& name) {
 long Count_files(const std::string& mask) {
   std::string directory, name_mask;
   Split_mask(mask, directory, name_mask);
-  return static_cast<long>(Find_files(directory, name_mask, FindKind::Files).size());
+  return static_cast<long>(Count_plain_files(directory, name_mask));
 }
 
 void Delete_files(const std::string& directory, const std::string& mask) {
   DirGuard back;
   if (!Change_directory(directory)) Run_time_error("change directory to", directory);
-  for (const DirEntry& entry : Find_files("", mask, FindKind::Files)) Delete_file(entry.Name);
+  Delete_plain_files("", mask);
 }
 
 namespace {
