@@ -325,10 +325,12 @@ bool DosFile::open(const std::string& name, Mode mode) {
     case Mode::Create: how = "wb"; break;
     case Mode::Append: how = "ab"; break;
   }
-  std::string real = Resolve_path(name);
-  struct stat st;
   // A directory opens under Linux for reading; under DOS it never opens.
-  if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  // A plain file found as written is none: no second look.
+  struct stat st;
+  const bool plain = !name.empty() && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string real = plain ? name : Resolve_path(name);
+  if (!plain && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   file_ = std::fopen(real.c_str(), how);
   read_only_ = mode == Mode::Read;
   if (mode != Mode::Read) Forget_directory_listings();  // it may have made the file
