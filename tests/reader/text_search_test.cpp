@@ -71,6 +71,8 @@ TEST(TextSearch, FindsTheNextMessageWithTheText) {
       {0, "z cat and dog", 2},   {2, "z cat OR dog", 3},    {3, "z bird OR cat", 4},   {0, "z joe => sysop", 8},
       {0, "z Pets", 1},          {0, "z zebra", -1},        {9, "z cat", -1},          {0, "z /W /NW cats", 2},
       {0, "z SMÖRGÅSBORD", 9},   {0, "z smörgåsbord /C", 9}, {0, "z Smörgåsbord /C", -1},
+      // Names match in any case, the subject only as written when case counts.
+      {0, "z joe /C", 8},        {0, "z pets /C", -1},      {0, "z Pets /C", 1},
   };
   for (const Case& c : cases) {
     Outcome o = One_search(c.From, c.Line);
