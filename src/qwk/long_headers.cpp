@@ -371,13 +371,60 @@ std::string Text_in_cp437(std::string_view text, TextCharset charset) {
 
 namespace {
 
-// The long field where the packet has it, in CP437; else the short one.
-std::string Long_field(int32_t block, std::string LongHeader::*field, const std::string& short_field) {
+// The field without a UTF-8 letter its end cuts: a lead byte among the last
+// three with fewer bytes after it than its letter needs.
+std::string_view Without_cut_letter(std::string_view field) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, field.size()); ++back) {
+    const unsigned char b = static_cast<unsigned char>(field[field.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t needs = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return back < needs ? field.substr(0, field.size() - back) : field;
+  }
+  return field;
+}
+
+const std::string* Long_field_of(int32_t block, std::string LongHeader::*field) {
   const LongHeader* header = Long_header(block);
-  return header && !(header->*field).empty() ? Field_in_cp437(*header, header->*field) : short_field;
+  return header && !(header->*field).empty() ? &(header->*field) : nullptr;
+}
+
+// The long field where the packet has it, in CP437; else the short one, in
+// its stand-ins where the message has another charset.
+std::string Long_field(int32_t block, std::string LongHeader::*field, const std::string& short_field) {
+  if (const std::string* long_field = Long_field_of(block, field)) return Field_in_cp437(*Long_header(block), *long_field);
+  return Short_field_cp437(block, short_field);
 }
 
 }  // namespace
+
+MessageChars Short_field_chars(int32_t block, std::string_view field) {
+  const LongHeader* header = Long_header(block);
+  // Most fields are ASCII, which reads the same in every charset, or in an
+  // untagged message have no byte that can begin a UTF-8 letter of two
+  // bytes or more (C2h to F4h): searches, sorting and the list's summaries
+  // ask for every message's.
+  const bool tagged = Charset_of(header) != TextCharset::Cp437;
+  const unsigned char low = tagged ? 0x80 : 0xC2, high = tagged ? 0xFF : 0xF4;
+  if (std::none_of(field.begin(), field.end(), [&](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b >= low && b <= high;
+      }))
+    return {};
+  // A letter cut by the end of the field does not make UTF-8 of it invalid.
+  const std::string_view whole = Without_cut_letter(field);
+  const TextCharset charset = Charset_of_text(header, whole);
+  if (charset == TextCharset::Cp437) return {};
+  MessageChars chars = Field_in_chars(charset == TextCharset::Utf8 ? whole : field, charset);
+  if (chars.Chars.size() != chars.Cp437.size() || chars.Chars.empty()) return {};
+  return chars;
+}
+
+std::string Short_field_cp437(int32_t block, const std::string& field) {
+  MessageChars own = Short_field_chars(block, field);
+  return own.Chars.empty() ? field : std::move(own.Cp437);
+}
+
+bool Has_long_subject(int32_t block) { return Long_field_of(block, &LongHeader::Subject) != nullptr; }
 
 std::string Long_subject(int32_t block, const std::string& short_field) {
   return Long_field(block, &LongHeader::Subject, short_field);
@@ -389,10 +436,10 @@ std::string Long_to(int32_t block, const std::string& short_field) { return Long
 
 namespace {
 
-MessageChars Long_field_chars(int32_t block, std::string LongHeader::*field) {
-  const LongHeader* header = Long_header(block);
-  if (!header || (header->*field).empty()) return {};
-  return Field_in_chars(header->*field, Charset_of(header));
+MessageChars Long_field_chars(int32_t block, std::string LongHeader::*field, std::string_view short_field) {
+  if (const std::string* long_field = Long_field_of(block, field))
+    return Field_in_chars(*long_field, Charset_of(Long_header(block)));
+  return Short_field_chars(block, short_field);
 }
 
 // Where the longest run of field (from one of its first bytes) lies in line
@@ -415,9 +462,15 @@ Run Longest_run(const std::string& line, std::size_t from, const std::string& fi
 
 }  // namespace
 
-MessageChars Long_subject_chars(int32_t block) { return Long_field_chars(block, &LongHeader::Subject); }
-MessageChars Long_from_chars(int32_t block) { return Long_field_chars(block, &LongHeader::From); }
-MessageChars Long_to_chars(int32_t block) { return Long_field_chars(block, &LongHeader::To); }
+MessageChars Long_subject_chars(int32_t block, std::string_view short_field) {
+  return Long_field_chars(block, &LongHeader::Subject, short_field);
+}
+MessageChars Long_from_chars(int32_t block, std::string_view short_field) {
+  return Long_field_chars(block, &LongHeader::From, short_field);
+}
+MessageChars Long_to_chars(int32_t block, std::string_view short_field) {
+  return Long_field_chars(block, &LongHeader::To, short_field);
+}
 
 std::u32string Line_in_own_chars(const std::string& line, std::initializer_list<const MessageChars*> fields) {
   std::u32string out;

@@ -100,11 +100,24 @@ std::string Zone_offset_text(const std::string& zone);
 // kludge lines of its text); empty values give nothing.
 void Add_long_fields(int32_t block, const std::string& from, const std::string& to, const std::string& subject);
 
-// The long subject, sender and receiver in CP437, or `short_field` when the
-// packet has none for the message.
+// A subject or name of the header block (`field`: its 25 bytes as text) in
+// the message's own charset, as Field_in_chars gives a field: its
+// characters and the CP437 stand-ins a row is laid out on. Empty for a
+// CP437 message and for bytes that do not decode. A UTF-8 letter the 25th
+// byte cuts is left out.
+MessageChars Short_field_chars(int32_t block, std::string_view field);
+// The Cp437 of Short_field_chars; `field` as it is for a CP437 message.
+std::string Short_field_cp437(int32_t block, const std::string& field);
+
+// The long subject, sender and receiver in CP437 where the packet has them
+// for the message; else `short_field`, the header block's own field, read
+// in the message's charset (Short_field_chars) where it has another.
 std::string Long_subject(int32_t block, const std::string& short_field);
 std::string Long_from(int32_t block, const std::string& short_field);
 std::string Long_to(int32_t block, const std::string& short_field);
+// Whether the packet has a long subject for the message: only that one
+// still carries its reply prefix.
+bool Has_long_subject(int32_t block);
 
 // The FidoNet name of an 8-bit charset, as a CHRS line gives it ("CP866",
 // "LATIN-1"), which Charset_of reads back; "" for CP437 and UTF-8.
@@ -115,11 +128,11 @@ const char* Charset_name(TextCharset charset);
 std::optional<std::string> Utf8_in_charset(std::string_view utf8, TextCharset charset);
 
 // The long subject, sender and receiver in their own characters, as
-// Text_in_chars gives them; Chars is empty for a CP437 message and where
-// the packet has no long field.
-MessageChars Long_subject_chars(int32_t block);
-MessageChars Long_from_chars(int32_t block);
-MessageChars Long_to_chars(int32_t block);
+// Field_in_chars gives them; where the packet has no long field, those of
+// `short_field` (Short_field_chars). Chars is empty for a CP437 message.
+MessageChars Long_subject_chars(int32_t block, std::string_view short_field);
+MessageChars Long_from_chars(int32_t block, std::string_view short_field);
+MessageChars Long_to_chars(int32_t block, std::string_view short_field);
 
 // The characters the screen shows for `line`, CP437 text built from header
 // fields: where it holds a run of a field's stand-ins (the field whole or

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "qwk/long_headers.h"
 #include "qwk/messages_file.h"
 #include "qwk/packet_model.h"
 #include "qwk/qwk_header.h"
@@ -20,11 +21,19 @@ namespace {
 // The window rule is 16-bit unsigned arithmetic: every step wraps round at 65536.
 uint16_t U16(int value) { return static_cast<uint16_t>(value); }
 
+// A name as the record holds it: upper-cased, but in its own bytes for a
+// message in another charset, which upper-casing as CP437 would make other
+// letters of; the list reads them in that charset.
+std::string Record_name(const char* field, int32_t block) {
+  const std::string name = Qwk_field_text(field, 25);
+  return Short_field_chars(block, name).Chars.empty() ? Name_as_shown(name) : name;
+}
+
 // The summary record of one header, as the list shows it.
-ShortInfo Make_shortinfo(const QwkHeader& header) {
+ShortInfo Make_shortinfo(const QwkHeader& header, int32_t block) {
   ShortInfo info{};
-  info.From = Name_as_shown(Qwk_field_text(header.From, sizeof header.From));
-  info.To = Name_as_shown(Qwk_field_text(header.To, sizeof header.To));
+  info.From = Record_name(header.From, block);
+  info.To = Record_name(header.To, block);
   std::string subject = Qwk_field_text(header.Subject, sizeof header.Subject);
   if (Config.StripRe) subject = Strip_reply_prefix(subject);
   info.Subject = subject;
@@ -58,7 +67,7 @@ void Load_shortinfo(uint16_t first, uint16_t last) {
       for (int k = i - first; k < ShortInfoCapacity; ++k) shortinfo[static_cast<std::size_t>(k)] = ShortInfo{};
       return;
     }
-    shortinfo[static_cast<std::size_t>(i - first)] = Make_shortinfo(header);
+    shortinfo[static_cast<std::size_t>(i - first)] = Make_shortinfo(header, Packet.MessageIndex[i].Block);
   }
 }
 

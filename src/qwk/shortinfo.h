@@ -2,8 +2,10 @@
 // consecutive messages, each reduced once from its header in messages.dat.
 //
 // Record k of `shortinfo` describes MessageIndex entry SummaryBase + k.
-// From and To are upper-cased, Subject keeps its case (reply prefix
-// dropped when StripRe is on), Number is the header's message number.
+// From and To are upper-cased (a name in another charset than CP437 keeps
+// its bytes, read in that charset when shown), Subject keeps its case
+// (reply prefix dropped when StripRe is on), Number is the header's message
+// number.
 // Window arithmetic is on 16-bit unsigned values, wrap-around included,
 // so the list sees the same windows whatever the packet's size.
 #pragma once

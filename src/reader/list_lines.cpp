@@ -52,16 +52,16 @@ std::string Entry_line(const PersonalEntry& entry, const EntryFields& fields) {
 
 EntryFields Entry_fields(const PersonalEntry& entry) {
   EntryFields f{entry.From.str(), entry.To.str(), entry.Subject.str(), {}, {}, {}};
-  if (LongHeaders.empty() || entry.Index >= Packet.MessageIndex.size()) return f;
+  if (entry.Index >= Packet.MessageIndex.size()) return f;
   const int32_t block = Packet.MessageIndex[entry.Index].Block;
+  f.OwnFrom = Long_from_chars(block, f.From);
+  f.OwnTo = Long_to_chars(block, f.To);
+  f.OwnSubject = Long_subject_chars(block, f.Subject);
   // The names keep their letter case here, the long ones too.
   f.From = Long_from(block, f.From);
   f.To = Long_to(block, f.To);
   std::string subject = Long_subject(block, f.Subject);
-  if (subject != f.Subject) f.Subject = Config.StripRe ? Strip_reply_prefix(subject) : subject;
-  f.OwnFrom = Long_from_chars(block);
-  f.OwnTo = Long_to_chars(block);
-  f.OwnSubject = Long_subject_chars(block);
+  if (subject != f.Subject) f.Subject = Config.StripRe && Has_long_subject(block) ? Strip_reply_prefix(subject) : subject;
   return f;
 }
 

@@ -19,7 +19,8 @@ void Insert_field(std::string& line, int column, const std::string& field);
 // The sender, receiver and subject a list shows of an entry: the long ones
 // of HEADERS.DAT where the packet has them, as the message list takes them
 // (the subject without its reply prefix when StripRe is on), and each in
-// its own characters for a message in another charset (empty otherwise).
+// its own characters for a message in another charset, long or not (empty
+// otherwise).
 struct EntryFields {
   std::string From, To, Subject;
   MessageChars OwnFrom, OwnTo, OwnSubject;

@@ -42,18 +42,22 @@ void Reload(ListState& s) {
 }
 
 // What a line shows of a message: the summary's fields, or the long ones
-// of HEADERS.DAT where the packet has them.
+// of HEADERS.DAT where the packet has them; each in its own characters
+// too, for a message in another charset.
 struct ListFields {
   std::string From, To, Subject;
+  MessageChars OwnFrom, OwnTo, OwnSubject;
 };
 
 ListFields Fields_of(const ShortInfo& info, int32_t block) {
-  ListFields f{info.From.str(), info.To.str(), info.Subject.str()};
-  if (LongHeaders.empty()) return f;
+  ListFields f{info.From.str(), info.To.str(), info.Subject.str(), {}, {}, {}};
+  f.OwnFrom = Long_from_chars(block, f.From);
+  f.OwnTo = Long_to_chars(block, f.To);
+  f.OwnSubject = Long_subject_chars(block, f.Subject);
   f.From = Name_as_shown(Long_from(block, f.From));
   f.To = Name_as_shown(Long_to(block, f.To));
   std::string subject = Long_subject(block, f.Subject);
-  if (subject != f.Subject) f.Subject = Config.StripRe ? Strip_reply_prefix(subject) : subject;
+  if (subject != f.Subject) f.Subject = Config.StripRe && Has_long_subject(block) ? Strip_reply_prefix(subject) : subject;
   return f;
 }
 
@@ -79,8 +83,9 @@ std::string Style_2(const ShortInfo& info, const ListFields& f, bool status) {
 }
 
 // Fields go in from the left, so one longer than its gap pushes its tail
-// behind the next field.
-std::string Line_of(int32_t i) {
+// behind the next field. The line in its own characters where the
+// message's fields have others.
+std::u32string Line_of(int32_t i) {
   ShortInfo info = shortinfo[static_cast<std::size_t>(i - SummaryBase)];
   // A summary with an over-long field is damaged: nothing of it is shown.
   bool damaged = info.From.Length > 25 || info.To.Length > 25 || info.Subject.Length > 25;
@@ -99,7 +104,7 @@ std::string Line_of(int32_t i) {
       line[75] = '\x0F';
     if (flags & FlagReplied) line[76] = 'R';
   }
-  return line;
+  return Line_in_own_chars(line, {&f.OwnFrom, &f.OwnTo, &f.OwnSubject});
 }
 
 // What every redraw does first: the conference keeps the highlight, and
@@ -137,10 +142,7 @@ void Draw_page(const ListState& s, int column, int top) {
       Write_glyphs(std::string(LineWidth, ' '));
       continue;
     }
-    // The long fields in their own characters, where the message has others.
-    const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(i)].Block;
-    const MessageChars from = Long_from_chars(block), to = Long_to_chars(block), subject = Long_subject_chars(block);
-    Write_chars(Line_in_own_chars(Line_of(i), {&from, &to, &subject}));
+    Write_chars(Line_of(i));
   }
 }
 

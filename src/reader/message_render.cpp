@@ -384,64 +384,29 @@ void Find_position_in_area() {
   view.AreaCount = Packet.ConferenceMessageCounts[static_cast<std::size_t>(conference)];
 }
 
-// A name or subject of the header block in the message's own charset,
-// where the packet gives no long field: its characters, and the CP437
-// stand-ins the rows are laid out on. Empty for CP437. A UTF-8 letter the
-// 25th byte cuts is left out; a name is upper-cased in its ASCII letters
-// only, as the bytes CP437 reads as "ä", "å" and "ö" are other letters.
-MessageChars Own_short_field(std::string field, int32_t block, bool name) {
-  const TextCharset charset = Charset_of_text(Long_header(block), field);
-  if (charset == TextCharset::Cp437) return {};
-  if (charset == TextCharset::Utf8) {
-    std::size_t cut = field.size();
-    while (cut > 0 && field.size() - cut < 3 && (static_cast<unsigned char>(field[cut - 1]) & 0xC0) == 0x80) --cut;
-    if (cut > 0 && static_cast<unsigned char>(field[cut - 1]) >= 0xC0) field.resize(cut - 1);
-  }
-  MessageChars chars = Field_in_chars(field, charset);
-  if (chars.Chars.size() != chars.Cp437.size() || chars.Chars.empty()) return {};
-  if (name && Packet.MixedCase != 1)
-    for (std::size_t i = 0; i < chars.Chars.size(); ++i)
-      if (chars.Chars[i] >= U'a' && chars.Chars[i] <= U'z') {
-        chars.Chars[i] -= 32;
-        chars.Cp437[i] = static_cast<char>(chars.Chars[i]);
-      }
-  return chars;
-}
-
 void Fill_header_fields(const QwkHeader& header, int32_t block) {
   MessageViewData& view = Reader.MessageView;
   view.Number = Qwk_number_text(header.Number, sizeof header.Number);
   std::string date = Qwk_field_text(header.Date, 8);
   view.Time = Qwk_field_text(header.Time, 5);
-  view.To = Name_as_shown(Qwk_field_text(header.To, 25));
-  view.From = Name_as_shown(Qwk_field_text(header.From, 25));
+  const std::string to = Qwk_field_text(header.To, 25), from = Qwk_field_text(header.From, 25);
+  // A name in another charset is upper-cased in its stand-ins: its own
+  // bytes would become other letters.
+  view.To = Name_as_shown(Short_field_cp437(block, to));
+  view.From = Name_as_shown(Short_field_cp437(block, from));
   std::string subject = Qwk_field_text(header.Subject, 25);
   if (Config.StripRe == 1) subject = Strip_reply_prefix(subject);
   view.Subject = subject;
-  // The fields HEADERS.DAT holds whole, where the packet has it.
+  // The fields HEADERS.DAT holds whole, where the packet has it; else the
+  // header block's own, read in the message's charset.
   std::string long_subject = Long_subject(block, subject);
-  if (Config.StripRe == 1 && long_subject != subject) long_subject = Strip_reply_prefix(long_subject);
+  if (Config.StripRe == 1 && Has_long_subject(block)) long_subject = Strip_reply_prefix(long_subject);
   view.ShownSubject = long_subject.substr(0, 68);
-  view.ShownFrom = Name_as_shown(Long_from(block, view.From.str()));
-  view.ShownTo = Name_as_shown(Long_to(block, view.To.str()));
-  view.OwnSubject = Long_subject_chars(block);
-  view.OwnFrom = Long_from_chars(block);
-  view.OwnTo = Long_to_chars(block);
-  // No long field: the header block's own bytes are in the message's charset.
-  struct {
-    MessageChars& Own;
-    const char* Raw;
-    decltype(view.From)& Short;
-    decltype(view.ShownFrom)& Shown;
-  } names[] = {{view.OwnFrom, header.From, view.From, view.ShownFrom}, {view.OwnTo, header.To, view.To, view.ShownTo}};
-  for (auto& n : names) {
-    if (!n.Own.Chars.empty() || n.Shown.str() != n.Short.str()) continue;
-    MessageChars own = Own_short_field(Qwk_field_text(n.Raw, 25), block, true);
-    if (own.Chars.empty()) continue;
-    n.Short = own.Cp437;
-    n.Shown = own.Cp437;
-    n.Own = std::move(own);
-  }
+  view.ShownFrom = Name_as_shown(Long_from(block, from));
+  view.ShownTo = Name_as_shown(Long_to(block, to));
+  view.OwnSubject = Long_subject_chars(block, subject);
+  view.OwnFrom = Long_from_chars(block, from);
+  view.OwnTo = Long_to_chars(block, to);
   const LongHeader* long_header = Long_header(block);
   view.Zone = long_header ? Zone_offset_text(long_header->Zone) : "";
   view.Via = long_header ? long_header->Via : "";

@@ -159,7 +159,7 @@ void Start_fields(int isReply) {
   std::string subject = view.Subject.str();
   std::string long_subject = Long_subject(block, subject);
   if (long_subject != subject) {
-    if (Config.StripRe == 1) long_subject = Strip_reply_prefix(long_subject);
+    if (Config.StripRe == 1 && Has_long_subject(block)) long_subject = Strip_reply_prefix(long_subject);
     if (Reader.ConversionNeeded) long_subject = Fix_scand_chars(long_subject);
     subject = long_subject;
   }
@@ -175,7 +175,8 @@ void Start_fields(int isReply) {
   std::string receiver = "ALL";
   if (isReply) {
     receiver = view.From.str();
-    std::string long_from = Name_as_shown(Long_from(block, receiver));
+    // From the header block's bytes: view.From may hold the stand-ins of another charset.
+    std::string long_from = Name_as_shown(Long_from(block, Qwk_field_text(view.Header.From, 25)));
     if (long_from != receiver) receiver = Reader.ConversionNeeded ? Name_as_shown(Fix_scand_chars(long_from)) : long_from;
   }
   // Mail that names where replies go is answered there.

@@ -3,9 +3,6 @@
 // expanded with the message on screen.
 #include "tools/add_filter_dialog.h"
 
-#include <string_view>
-
-#include "host/charsets.h"
 #include "qwk/long_headers.h"
 #include "qwk/packet_model.h"
 #include "qwk/reply_prefix.h"
@@ -40,17 +37,11 @@ const Choice Choices[4] = {
 };
 
 // A header-block field of the message on screen in the characters of its
-// charset (empty Chars for CP437). The block holds the first 25 bytes of
-// the field, so a UTF-8 character cut at its end is left out.
+// charset (empty Chars for CP437).
 MessageChars Own_field(const char* field) {
-  const std::string bytes = Qwk_field_text(field, 25);
   const std::size_t i = static_cast<std::size_t>(Reader.CurrentMessage);
   if (i >= Packet.MessageIndex.size()) return {};
-  const TextCharset charset = Charset_of(Long_header(Packet.MessageIndex[i].Block));
-  std::string_view whole = bytes;
-  for (int cut = 0; charset == TextCharset::Utf8 && cut < 3 && !whole.empty() && !Is_valid_utf8(whole); ++cut)
-    whole.remove_suffix(1);
-  return Field_in_chars(whole, charset);
+  return Short_field_chars(Packet.MessageIndex[i].Block, Qwk_field_text(field, 25));
 }
 
 // The fields the choices show: the header block's, as the filter stores

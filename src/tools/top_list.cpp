@@ -80,7 +80,8 @@ std::vector<TopEntry> Count_top(TopKind kind) {
     const int32_t block = Packet.MessageIndex[static_cast<std::size_t>(m)].Block;
     if (!Read_message_header(messages, block, header)) continue;
     std::string name = Field_name(header, kind, block);
-    const MessageChars own = kind == TopKind::Writers ? Long_from_chars(block) : Long_subject_chars(block);
+    const MessageChars own = kind == TopKind::Writers ? Long_from_chars(block, Qwk_field_text(header.From, 25))
+                                                      : Long_subject_chars(block, Qwk_field_text(header.Subject, 25));
     std::u32string shown = Line_in_own_chars(name, {&own});
     // A writer is one writer in whatever letter case the name comes.
     const std::u32string key = kind == TopKind::Writers ? Capitals(shown) : shown;

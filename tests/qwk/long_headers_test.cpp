@@ -102,3 +102,29 @@ TEST(LongHeaders, FirstOfRepeatedKeysFoldedLinesAndBothSeparators) {
   EXPECT_EQ(Long_header(6)->Subject, "the last section");
   EXPECT_EQ(Long_header(8), nullptr);
 }
+
+// A field of the header block in the message's charset: UTF-8 whole or cut
+// by the 25th byte (the cut letter left out, a whole last letter kept),
+// tagged or not; CP437 that only looks cut stays CP437.
+TEST(LongHeaders, HeaderBlockFieldsInTheirOwnCharset) {
+  Parse_long_headers("[80]\r\nX-FTN-CHRS: KOI8-R 2\r\n[180]\r\nUtf8: true\r\n");
+  const struct {
+    int32_t Block;
+    std::string Field;
+    std::u32string Chars;  // empty: the field stays as it is
+  } cases[] = {
+      {2, "\xF0\xD2\xC9\xD7\xC5\xD4", U"Привет"},
+      {4, "Fox \xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0", U"Fox Дима"},
+      {6, "Zo\xC3\xAB", U"Zoë"},
+      {6, "Zo\xC3\xAB \xD0", U"Zoë "},
+      {4, "\xE2\x82\xAC" "5 \xE2\x82", U"€5 "},
+      {6, "\xC9\xCD\xCD\xC4", U""},
+      {6, "caf\x82", U""},
+  };
+  for (const auto& c : cases) {
+    const MessageChars own = Short_field_chars(c.Block, c.Field);
+    EXPECT_EQ(own.Chars, c.Chars) << c.Field;
+    EXPECT_EQ(Long_from(c.Block, c.Field), own.Chars.empty() ? c.Field : own.Cp437) << c.Field;
+  }
+  Free_long_headers();
+}

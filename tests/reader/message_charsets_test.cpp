@@ -191,3 +191,69 @@ TEST(MessageCharsets, ListsShowHeaderFieldsInTheirOwnCharacters) {
   for (const auto& r : rows)
     EXPECT_EQ(Screen_row(run.snapshot(r.Snap), r.Row), r.Shown) << r.Snap << " row " << r.Row;
 }
+
+// Names and subjects that only the header block holds (no long field) are
+// read in the message's charset wherever they show, in the cells of their
+// stand-ins: a KOI8-R and a Latin-1 message, tagged by HEADERS.DAT lines
+// that give no field, and one of untagged UTF-8 whose subject the 25th
+// byte cuts in the middle of a letter.
+TEST(MessageCharsets, HeaderBlockFieldsShowTheirOwnCharactersEverywhere) {
+  PacketBuilder p;
+  p.conference(0, "Main").user("JOHN SMITH");
+  p.message({.From = "\xE9\xD7\xC1\xCE \xF0\xC5\xD4\xD2\xCF\xD7", .To = "JOHN SMITH",
+             .Subject = "\xF0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", .Text = "Hello"});
+  p.message({.From = "Jos\xE9 S\xE4vstr\xF6m", .To = "JOHN SMITH", .Subject = "se\xF1or \xE9t\xE9", .Text = "Hello"});
+  p.message({.From = "Zo\xC3\xAB", .To = "JOHN SMITH",
+             .Subject = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xB2\xD1\x81\xD0\xB5\xD0\xBC "
+                        "\xD0\xB4\xD1\x80\xD1\x83\xD0\xB7\xD1\x8C\xD1\x8F\xD0\xBC",
+             .Text = "Hello"});
+  p.raw_file("HEADERS.DAT", "[80]\r\nX-FTN-CHRS: KOI8-R 2\r\n[180]\r\nUtf8 = false\r\nX-FTN-CHRS: LATIN-1 2\r\n");
+  ReaderRun run(p);
+  run.keys().snap("message 1");
+  run.keys().type("r");
+  run.keys().snap("reply");
+  run.keys().type("<Esc><Enter>");
+  run.keys().snap("message 2");
+  run.keys().type("<Enter>");
+  run.keys().snap("message 3");
+  run.keys().type("l");
+  run.keys().snap("list");
+  run.keys().type("<Esc>p");
+  run.keys().snap("personal");
+  run.keys().type("<Esc>t");
+  run.keys().snap("writers");
+  run.keys().type("<Esc>u");
+  run.keys().snap("subjects");
+  run.keys().type("<Esc>");
+  run.start();
+  const struct {
+    const char* Snap;
+    int Row;
+    const char* Shown;  // a part of the row, the columns between its fields as they are
+  } places[] = {
+      {"message 1", 3, " Иван Петров => JOHN SMITH"},
+      {"message 1", 4, " Subject: Привет мир"},
+      {"message 2", 3, " JOSé SÄVSTRÖM => JOHN SMITH"},
+      {"message 2", 4, " Subject: señor été"},
+      {"message 3", 3, " ZOë => JOHN SMITH"},
+      {"message 3", 4, " Subject: Привет всем д"},
+      {"reply", DialogTop + 7, "[ Привет мир                ]"},
+      {"reply", DialogTop + 8, "[ Иван Петров               ]"},
+      {"list", 7, "│ #1 (0 Main)           Иван Петров => JOHN SMITH     S: Привет мир          ☼ │"},
+      {"list", 8, "│ #2 (0 Main)           JOSé SÄVSTRÖM => JOHN SMITH   S: señor été           ☼ │"},
+      {"list", 9, "│ #3 (0 Main)           ZOë => JOHN SMITH             S: Привет всем д         │"},
+      {"personal", 8, "│ #1 (0 Main)           Иван Петров => JOHN SMITH      S: Привет мир           │"},
+      {"personal", 9, "│ #2 (0 Main)           José Sävström => JOHN SMITH    S: señor été            │"},
+      {"personal", 10, "│ #3 (0 Main)           Zoë => JOHN SMITH              S: Привет всем д        │"},
+      {"writers", 8, "│ Иван Петров                         1 │"},
+      {"writers", 9, "│ JOSé SÄVSTRÖM                       1 │"},
+      {"writers", 10, "│ ZOë                                 1 │"},
+      {"subjects", 8, "│ Привет мир                          1 │"},
+      {"subjects", 9, "│ señor été                           1 │"},
+      {"subjects", 10, "│ Привет всем д                       1 │"},
+  };
+  for (const auto& place : places) {
+    const std::string row = Screen_row(run.snapshot(place.Snap), place.Row);
+    EXPECT_NE(row.find(place.Shown), std::string::npos) << place.Snap << " row " << place.Row << ": " << row;
+  }
+}
