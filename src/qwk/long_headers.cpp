@@ -104,8 +104,9 @@ void Unfold(std::string& value, std::string_view more) {
   value.append(more.substr(0, MaxFieldBytes - std::min(MaxFieldBytes, value.size())));
 }
 
+// An untagged field that is UTF-8 is read so, as an untagged text is.
 std::string Field_in_cp437(const LongHeader& header, const std::string& field) {
-  return Field_in_chars(field, Charset_of(&header)).Cp437;
+  return Field_in_chars(field, Charset_of_text(&header, field)).Cp437;
 }
 
 }  // namespace
@@ -438,7 +439,7 @@ namespace {
 
 MessageChars Long_field_chars(int32_t block, std::string LongHeader::*field, std::string_view short_field) {
   if (const std::string* long_field = Long_field_of(block, field))
-    return Field_in_chars(*long_field, Charset_of(Long_header(block)));
+    return Field_in_chars(*long_field, Charset_of_text(Long_header(block), *long_field));
   return Short_field_chars(block, short_field);
 }
 

@@ -104,6 +104,13 @@ TEST(MessageCharsets, HeaderFieldsShowTheirOwnCharacters) {
        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
        " PAT => ALL", " Subject: señor €5 “comillas” — Привет", "PAT => ALL                    S: señor €5 “comillas”",
        "[ señor €5 “comillas” — При ]|[ PAT                       ]"},
+      // Long fields of UTF-8 that come untagged.
+      {"Sender: Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x94 "
+       "\xE2\x80\x9Challo\xE2\x80\x9D\r\n",
+       " ZOë ÅNGSTRÖM => ALL", " Subject: Grüße aus Köln — “hallo”",
+       "ZOë ÅNGSTRÖM => ALL           S: Grüße aus Köln — “h",
+       // The reply goes out in CP437, as its message's text is: the subject as it will be sent.
+       "[ Grüße aus Köln - \"hallo\"  ]|[ ZOë ÅNGSTRÖM              ]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Row4);
