@@ -59,16 +59,18 @@ bool Fields_match(const BbsFilter& filter, const std::string& subject, const std
   return false;
 }
 
-// The header's own fields, and the long ones of HEADERS.DAT where the
-// packet has them.
+// The header's own fields, and as the reader shows them: the long ones of
+// HEADERS.DAT where the packet has them, else the header's in their own
+// charset.
 bool Filter_matches(const BbsFilter& filter, const QwkHeader& header, int32_t block) {
   std::string subject = Qwk_field_text(header.Subject, 25);
   std::string from = Qwk_field_text(header.From, 25);
   std::string to = Qwk_field_text(header.To, 25);
   if (Fields_match(filter, subject, from, to, 25)) return true;
-  if (!Long_header(block)) return false;
-  return Fields_match(filter, Long_subject(block, subject), Long_from(block, from), Long_to(block, to),
-                      filter.Text.str().size());
+  std::string shown_subject = Long_subject(block, subject), shown_from = Long_from(block, from),
+              shown_to = Long_to(block, to);
+  if (shown_subject == subject && shown_from == from && shown_to == to) return false;
+  return Fields_match(filter, shown_subject, shown_from, shown_to, filter.Text.str().size());
 }
 
 void Greet() {

@@ -121,7 +121,15 @@ TEST(Filters, WhatAFilterMadeHereCatches) {
   last_filtered.conference(0, "Main");
   last_filtered.message({.From = "ANN", .Subject = "Spam"});
   last_filtered.message({.From = "BEN", .Subject = "Spam"});
+  // Names in UTF-8 that no charset line names, with nothing in HEADERS.DAT.
+  PacketBuilder utf8_names;
+  utf8_names.conference(0, "Main");
+  const std::string petr = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 \xD0\x94\xD1\x8B\xD0\xBC\xD0\xBE\xD0\xB2";
+  utf8_names.message({.From = petr, .To = "ALL"});
+  utf8_names.message({.From = petr, .To = "ALL"});
+  utf8_names.message({.From = "LAST", .To = "ALL"});
   Case cases[] = {
+      {"a name in untagged UTF-8 catches its messages", utf8_names, 1, "<Down><Enter>", " LAST => ALL"},
       {"Re: Lunch with strip on catches both forms", Lunch_packet(), 1, "<Enter>", " ERIN => ALL"},
       {"Re: Lunch with strip off catches neither", Lunch_packet(), 0, "<Enter>", " CAROL => ALL"},
       {"to a name catches mail to it in any case, not from it", to_alice, 1, "<End><Enter>", " ALICE => BOB"},
