@@ -3,7 +3,7 @@
 // with its messages in conference order and interleaved (every message in
 // another conference than the one before), with upper-case file names as
 // BBS software packs them, and takes the real packets of the fixtures
-// (zipped here when they come unpacked), and times
+// (zipped here when they come unpacked), and times, the real packets first
 //
 //   floor     unzip into a fresh directory, then cat of every file it left;
 //   internal  the whole program on the headless backend, unpacking with its
@@ -390,10 +390,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> opens =
       unzip_only ? std::vector<std::string>{"unzip"} : std::vector<std::string>{"internal", "unzip"};
   if (argc >= 2 && std::strcmp(argv[1], "fixtures") == 0) return Bench_fixtures(opens);
-  int failed = 0;
+  // The small packets first: on ext4 without a journal every new file
+  // passes over the inodes freed in the last dirty_expire_centisecs, and
+  // the large packets' runs free thousands. A small open makes its few
+  // files and saved records all anew, and would pay for them.
+  int failed = Bench_fixtures(opens);
   for (int messages : {1000, 10000, 50000, 65535})
     for (bool interleaved : {false, true}) failed |= Bench_generated(messages, interleaved, opens);
-  failed |= Bench_fixtures(opens);
   if (!unzip_only) failed |= Bench_headers(2000);
   return failed;
 }
