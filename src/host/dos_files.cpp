@@ -271,11 +271,15 @@ std::vector<DirEntry> Find_files(const std::string& directory, const std::string
 
 namespace {
 
-// Calls `each` with the name of every plain file of the directory that
-// matches the mask, hidden ones left out; false when it cannot be read.
+// The directory as the system names it: "" is the current one.
+std::string Real_directory(const std::string& directory) { return directory.empty() ? "." : Resolve_path(directory); }
+
+// Calls `each` with the name of every plain file of the directory (as
+// Real_directory gives it) that matches the mask, hidden ones left out;
+// false when it cannot be read.
 template <typename Each>
-bool For_plain_files(const std::string& directory, const std::string& mask, Each each) {
-  DIR* d = ::opendir(directory.empty() ? "." : Resolve_path(directory).c_str());
+bool For_plain_files(const std::string& real, const std::string& mask, Each each) {
+  DIR* d = ::opendir(real.c_str());
   if (!d) return false;
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.' || e->d_name[0] == '\0' || !Matches_dos_mask(e->d_name, mask)) continue;
@@ -294,16 +298,16 @@ bool For_plain_files(const std::string& directory, const std::string& mask, Each
 
 std::size_t Count_plain_files(const std::string& directory, const std::string& mask) {
   std::size_t count = 0;
-  For_plain_files(directory, mask, [&](const char*) { ++count; });
+  For_plain_files(Real_directory(directory), mask, [&](const char*) { ++count; });
   return count;
 }
 
 std::string Delete_plain_files(const std::string& directory, const std::string& mask) {
   // In the order of their names, so that a file that stays is always the same one.
+  const std::string real = Real_directory(directory);
   std::vector<std::string> names;
-  For_plain_files(directory, mask, [&](const char* name) { names.emplace_back(name); });
+  For_plain_files(real, mask, [&](const char* name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
-  const std::string real = directory.empty() ? "." : Resolve_path(directory);
   std::string stayed;
   int error = 0;
   for (const std::string& name : names)

@@ -398,19 +398,22 @@ std::string Long_field(int32_t block, std::string LongHeader::*field, const std:
 
 }  // namespace
 
-MessageChars Short_field_chars(int32_t block, std::string_view field) {
-  const LongHeader* header = Long_header(block);
+bool Field_reads_as_written(const LongHeader* header, std::string_view field) {
   // Most fields are ASCII, which reads the same in every charset, or in an
   // untagged message have no byte that can begin a UTF-8 letter of two
   // bytes or more (C2h to F4h): searches, sorting and the list's summaries
   // ask for every message's.
   const bool tagged = Charset_of(header) != TextCharset::Cp437;
   const unsigned char low = tagged ? 0x80 : 0xC2, high = tagged ? 0xFF : 0xF4;
-  if (std::none_of(field.begin(), field.end(), [&](char c) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        return b >= low && b <= high;
-      }))
-    return {};
+  return std::none_of(field.begin(), field.end(), [&](char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= low && b <= high;
+  });
+}
+
+MessageChars Short_field_chars(int32_t block, std::string_view field) {
+  const LongHeader* header = Long_header(block);
+  if (Field_reads_as_written(header, field)) return {};
   // A letter cut by the end of the field does not make UTF-8 of it invalid.
   const std::string_view whole = Without_cut_letter(field);
   const TextCharset charset = Charset_of_text(header, whole);

@@ -106,6 +106,9 @@ void Add_long_fields(int32_t block, const std::string& from, const std::string& 
 // CP437 message and for bytes that do not decode. A UTF-8 letter the 25th
 // byte cuts is left out.
 MessageChars Short_field_chars(int32_t block, std::string_view field);
+// Whether such a field of a message with that long header (nullptr: none)
+// shows as its own bytes, so that Short_field_chars has nothing to give.
+bool Field_reads_as_written(const LongHeader* header, std::string_view field);
 // The Cp437 of Short_field_chars; `field` as it is for a CP437 message.
 std::string Short_field_cp437(int32_t block, const std::string& field);
 

@@ -192,34 +192,27 @@ struct HeaderTexts {
   std::string Subject, People;
 };
 
-// A field without a byte that can begin a UTF-8 letter of two bytes or
-// more (C2h to F4h) is CP437 whatever its message's charset.
-bool Cp437_field(const char* field, std::size_t width) {
-  for (std::size_t k = 0; k < width; ++k)
-    if (static_cast<unsigned char>(field[k] - 0xC2) <= 0xF4 - 0xC2) return false;
-  return true;
-}
-
-void Append_upper(std::string& out, const char* field, std::size_t width) {
-  while (width > 0 && field[width - 1] == ' ') --width;
+// A header field without its end blanks, upper-cased or as it is.
+void Append_field(std::string& out, std::string_view field, bool upper) {
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
   const std::size_t at = out.size();
-  out.resize(at + width);
-  for (std::size_t k = 0; k < width; ++k) out[at + k] = Upper(field[k]);
+  out.append(field);
+  if (upper)
+    for (std::size_t k = at; k < out.size(); ++k) out[k] = Upper(out[k]);
 }
 
 // block: where the header is, for the long fields of HEADERS.DAT.
 void Fill_header_texts(HeaderTexts& texts, const QwkHeader& header, int32_t block, bool case_sensitive) {
   texts.Subject.clear();
   texts.People.clear();
-  // Most headers have no long fields and no charset: their bytes as they stand.
-  if (!Long_header(block) && Cp437_field(header.To, 25) && Cp437_field(header.From, 25) && Cp437_field(header.Subject, 25)) {
-    if (case_sensitive)
-      texts.Subject = Qwk_field_text(header.Subject, 25);
-    else
-      Append_upper(texts.Subject, header.Subject, 25);
-    Append_upper(texts.People, header.From, 25);
+  // Most headers have no long fields and read as their bytes: those as they stand.
+  const std::string_view to(header.To, 25), from(header.From, 25), subject(header.Subject, 25);
+  if (!Long_header(block) && Field_reads_as_written(nullptr, to) && Field_reads_as_written(nullptr, from) &&
+      Field_reads_as_written(nullptr, subject)) {
+    Append_field(texts.Subject, subject, !case_sensitive);
+    Append_field(texts.People, from, true);
     texts.People += " => ";
-    Append_upper(texts.People, header.To, 25);
+    Append_field(texts.People, to, true);
     return;
   }
   texts.Subject = Long_subject(block, Qwk_field_text(header.Subject, 25));
